@@ -1,0 +1,28 @@
+// Start-up, shut-down, the two global texts and the device-button group.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace app {
+
+using platform::Platform;
+
+// Set once at start-up; the window caption is TitlePrefix followed by CurrentConfigPath.
+extern std::string TitlePrefix;
+extern std::string CurrentConfigPath;
+
+// The settings file beside the program, computed anew on every call.
+std::string DefaultConfigFile(Platform& p);
+// Makes `path` the current configuration file and shows it in the caption.
+void SetCurrentConfigPath(Platform& p, const std::string& path);
+
+void OnWindowCreated(Platform& p);
+void OnWindowDestroying(Platform& p);
+void OnHelpTimerTick(Platform& p);
+
+void EnableDeviceButtons(Platform& p);
+void DisableDeviceButtons(Platform& p);
+
+}  // namespace app

@@ -1,0 +1,27 @@
+// One module command at a time. A command (a write, an erase, a setting, a cloud report),
+// the port button and opening a file run through RunExclusive: when another one is in
+// one of its pauses, the new one is queued in click order and runs after it has ended.
+// Two sequences interleaved on the wire, a port reopened under a command, or a file
+// loaded in the middle of a write would each corrupt what the module stores.
+#pragma once
+
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace app {
+
+// Thrown by Pause when the main window was destroyed during the pause: the command stops
+// there, touching no control and sending nothing more. Caught where events enter.
+struct WindowClosed {};
+
+// A pause with message dispatch; throws WindowClosed when the window is gone.
+void Pause(platform::Platform& p, int ms);
+
+// Runs the command now, or queues it when a command is running.
+void RunExclusive(std::function<void()> command);
+bool CommandRunning();
+// Forgets queued commands and the running mark (window closed, or a fresh start).
+void ResetCommands();
+
+}  // namespace app

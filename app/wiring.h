@@ -1,0 +1,18 @@
+// Event wiring: control + event -> handler, as the window definition binds them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace app {
+
+// The platform's event sink: finds the handler bound to the event's control and runs it
+// (module commands through RunExclusive). Events after the window was destroyed are
+// ignored.
+void Dispatch(platform::Platform& p, const platform::Event& e);
+
+// Whether a handler name of the window definition is known to the wiring.
+bool HandlerKnown(std::string_view name);
+
+}  // namespace app

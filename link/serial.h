@@ -1,0 +1,16 @@
+// The serial panel and the receive side: the port button, the topmost box, clearing the
+// log, the received-byte log and the reply monitor.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace link {
+
+void OnPortButtonClicked(platform::Platform& p);
+void OnTopmostClicked(platform::Platform& p);
+void OnClearLogClicked(platform::Platform& p);
+
+void OnByteReceived(platform::Platform& p, int byte);
+void OnReplyTimerTick(platform::Platform& p);
+
+}  // namespace link

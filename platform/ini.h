@@ -1,0 +1,25 @@
+// Private-profile (INI) files, read and written the way the Windows profile functions
+// treat them, over GBK byte strings (GBK file names, sections, keys and values).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::ini {
+
+// The value, at most 10239 bytes and never a split character; the empty text when the
+// file, the section or the key is missing, or the entry has no "=".
+std::string ReadConfigItem(const std::string& file, const std::string& section, const std::string& key);
+
+// Writes one key (creating the file, section or key when missing), keeping every other
+// line byte for byte. A missing value deletes the key, a missing key the section.
+// The file is replaced atomically; on failure it is left exactly as it was and the
+// answer is false.
+bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
+                     const std::optional<std::string>& value);
+
+// Whether the file can be opened and read as a regular file (a missing file, a folder in
+// its place or one without read permission cannot).
+bool FileReadable(const std::string& file);
+
+}  // namespace platform::ini

@@ -1,0 +1,51 @@
+#include "platform/platform.h"
+
+#include "platform/gbk.h"
+#include "platform/ini.h"
+
+namespace platform {
+
+std::string Platform::ReadConfigItem(const std::string& file, const std::string& section, const std::string& key) {
+    return ini::ReadConfigItem(file, section, key);
+}
+
+bool Platform::WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
+                               const std::string& value) {
+    return ini::WriteConfigItem(file, section, key, value);
+}
+
+std::string GetText(Platform& p, ControlId c, Property prop) {
+    PropertyValue v = p.GetControlProperty(c, prop);
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    return std::to_string(std::get<int>(v));
+}
+
+int GetInt(Platform& p, ControlId c, Property prop) {
+    PropertyValue v = p.GetControlProperty(c, prop);
+    if (auto* i = std::get_if<int>(&v)) return *i;
+    return 0;
+}
+
+namespace rules {
+
+int ClampSelection(int requested, int itemCount) {
+    if (requested < 0 || itemCount <= 0) return -1;
+    return requested >= itemCount ? itemCount - 1 : requested;
+}
+
+std::string_view FitAppend(std::size_t currentBytes, std::string_view addition, std::size_t maxBytes) {
+    if (maxBytes == 0) return addition;
+    if (currentBytes >= maxBytes) return {};
+    const std::size_t room = maxBytes - currentBytes;
+    if (addition.size() <= room) return addition;
+    std::size_t pos = 0;
+    while (pos < addition.size()) {
+        std::size_t len = gbk::CharLength(addition, pos);
+        if (pos + len > room) break;
+        pos += len;
+    }
+    return addition.substr(0, pos);
+}
+
+}  // namespace rules
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The commands that program the module: writing and erasing learning areas, the five
+// module settings and the report to the cloud.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace programming {
+
+using platform::Platform;
+
+std::string SequenceBeginFrame();
+std::string SequenceEndFrame();
+std::string AreaBeginFrame(int area);
+std::string AreaEndFrame(int area);
+std::string AreaEraseFrame(int area);
+// Areas 1-6: entry, circuit, state, code; area 7 (scenes): entry, 01, circuit - 1, code.
+std::string EntryFrame(int area, int entry, int circuit, int state, const std::string& codeWithoutBlanks);
+
+void WriteLearningArea(Platform& p, int area);
+void EraseLearningArea(Platform& p, int area);
+
+void OnSetBaudRateClicked(Platform& p);
+void OnSetBusModeClicked(Platform& p);
+void OnSetBusIntervalClicked(Platform& p);
+void OnSetCurtainPanelCountClicked(Platform& p);
+void OnSetSwitchPanelCountClicked(Platform& p);
+
+void OnReportKindListClosed(Platform& p);
+void OnReportToCloudClicked(Platform& p);
+
+}  // namespace programming
