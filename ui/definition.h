@@ -121,5 +121,20 @@ ControlId StatusBar();          // 状态条1
 ControlId Tabs();               // 选择夹1
 ControlId ProgressBar();        // 进度条1
 ControlId FileDialog();         // 通用对话框1
+ControlId InstructionsBox();    // 超级编辑框1
+
+// The configuration panel's choice lists.
+ControlId ModuleBaudChoice();   // 组合框1
+ControlId BusIntervalChoice();  // 组合框2
+ControlId BusModeChoice();      // 组合框3
+ControlId CurtainCountChoice(); // 组合框4
+ControlId SwitchCountChoice();  // 组合框5
+ControlId ReportKindChoice();   // 组合框6
+ControlId ReportChannelChoice();// 组合框7
+ControlId ReportStateChoice();  // 组合框8
+
+// The two buttons of learning page area - 1 (area 1..7; -1 otherwise).
+ControlId WriteButton(int area);
+ControlId EraseButton(int area);
 
 }  // namespace ui

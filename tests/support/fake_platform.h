@@ -34,6 +34,13 @@ struct MessageBoxCall {
     std::string caption;  // as passed (empty: the platform's default)
 };
 
+struct OpenAttempt {
+    long long timeMs;
+    int portNumber;  // SerialPort.PortNumber at the attempt
+    int baudRate;    // SerialPort.BaudRate at the attempt
+    bool opened;
+};
+
 struct FileDialogCall {
     long long timeMs;
     int kind;                  // DialogKind when shown
@@ -112,6 +119,7 @@ public:
     std::vector<SentWrite> writes;              // successful writes only
     std::string SentBytes() const;              // all successful writes joined
     int openAttempts = 0;
+    std::vector<OpenAttempt> openHistory;       // every OpenSerialPort, in order
     std::vector<std::pair<long long, int>> progressHistory;  // every ProcessBar.Position set: (time, value)
 
     // ---- state of the controls ----
@@ -124,6 +132,15 @@ public:
     std::string StatusText() const;
     int VisualStyle() const;
     int TimerInterval(ControlId timer);
+    bool Checked(ControlId checkBox);
+    int TabPage(ControlId tab);
+    int Progress(ControlId bar);
+    bool Topmost() const;
+
+    // Every operation on a control, the port or a box after the window was destroyed.
+    // The logic must never do that; the Harness fails the test when it did. A test that
+    // provokes it on purpose resets it.
+    int touchesAfterClose = 0;
 
 private:
     struct Impl;

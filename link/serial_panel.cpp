@@ -1,0 +1,59 @@
+#include "link/serial.h"
+
+#include "app/app.h"
+#include "platform/text.h"
+#include "ui/definition.h"
+
+namespace link {
+
+using platform::Property;
+
+namespace {
+
+std::string PortSettingsText(platform::Platform& p) {
+    const auto port = ui::SerialPort();
+    // Read back from the port control: it has applied its own clamps to what we set.
+    return "状态：串口号:" + platform::ToText(platform::GetInt(p, port, Property::PortNumber)) +
+           ",波特率:" + platform::ToText(platform::GetInt(p, port, Property::PortBaudRate)) +
+           ",数据位:" + platform::ToText(platform::GetInt(p, port, Property::PortDataBits)) +
+           ",停止位:" + platform::ToText(platform::GetInt(p, port, Property::PortStopBits)) +
+           ",奇偶效验:" + platform::ToText(platform::GetInt(p, port, Property::PortParityCheck) != 0);
+}
+
+}  // namespace
+
+void OnPortButtonClicked(platform::Platform& p) {
+    const auto port = ui::SerialPort();
+    platform::SetInt(p, port, Property::PortNumber,
+                     platform::ToInteger(platform::GetText(p, ui::PortNumberBox(), Property::EditText)));
+    platform::SetInt(p, port, Property::PortBaudRate,
+                     platform::ToInteger(platform::GetText(p, ui::BaudRateBox(), Property::EditText)));
+
+    // Every attempt closes an open port first, so a click always reopens.
+    if (p.OpenSerialPort(port)) {
+        p.SetStatusPartText(ui::StatusBar(), 0, PortSettingsText(p));
+        app::EnableDeviceButtons(p);
+        platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
+        return;
+    }
+    // One retry at once: a port still being released can refuse the first attempt.
+    if (p.OpenSerialPort(port)) {
+        // Opened on the retry: the screen keeps what it showed before the click.
+        return;
+    }
+    platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "启动");
+    p.SetStatusPartText(ui::StatusBar(), 0, "状态：串口未打开...");
+    app::DisableDeviceButtons(p);
+}
+
+void OnTopmostClicked(platform::Platform& p) {
+    const bool checked = platform::GetInt(p, ui::TopmostCheckBox(), Property::CheckBoxChecked) == 1;
+    platform::SetInt(p, ui::MainWindowId(), Property::WindowTopmost, checked ? 1 : 0);
+}
+
+void OnClearLogClicked(platform::Platform& p) {
+    // The reply buffer and its timer are left alone: a burst being collected goes on.
+    platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
+}
+
+}  // namespace link

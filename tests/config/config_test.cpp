@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/app.h"
+#include "config/config.h"
+#include "platform/text.h"
+#include "tests/support/fake_platform.h"
+#include "ui/definition.h"
+
+namespace {
+
+using platform::ToText;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class ConfigFiles : public ::testing::Test {
+protected:
+    fake::Harness h;
+    fake::FakePlatform& p = h.p();
+
+    std::string Path(const std::string& name) { return h.dir() + "/" + name; }
+    std::string Log() { return p.Text(ui::ReceiveLog()); }
+
+    void Save(const std::string& typedName) {
+        p.fileDialogAnswers.push_back(typedName);
+        p.Click(ui::Find("按钮004"));
+    }
+    void Open(const std::string& path) {
+        p.fileDialogAnswers.push_back(path);
+        p.Click(ui::Find("按钮003"));
+    }
+};
+
+std::string ProgressLines(const std::string& verb) {
+    std::string out;
+    for (int k = 1; k <= 9; ++k) out += "\r\n" + verb + ToText(k * 10) + "%\r\n";
+    return out + "\r\n" + verb + "100%  完成\r\n";
+}
+
+// The file a window in its initial state gives, spelled out section by section.
+std::string InitialStateFile() {
+    std::string f;
+    for (int area = 1; area <= 7; ++area) {
+        f += "[区块指令" + ToText(area) + "]\r\n";
+        for (int e = 1; e <= 41; ++e) f += "数据" + ToText(41 * (area - 1) + e) + "=\r\n";
+    }
+    for (int area = 1; area <= 7; ++area) {
+        f += "[区块" + ToText(area) + "回路]\r\n";
+        for (int e = 1; e <= 41; ++e) f += "回路" + ToText(41 * (area - 1) + e) + "=0\r\n";
+    }
+    const int first[] = {1, 42, 83, 124, 165, 208};
+    const int last[] = {41, 82, 123, 164, 207, 246};
+    for (int area = 1; area <= 6; ++area) {
+        f += "[区块" + ToText(area) + "状态]\r\n";
+        for (int n = first[area - 1]; n <= last[area - 1]; ++n) f += "状态" + ToText(n) + "=1\r\n";
+    }
+    return f;
+}
+
+TEST_F(ConfigFiles, InitialWindowSavesTheTwentySectionsByteExact) {
+    Save(Path("new"));
+    const std::string saved = Path("new.zxqlb");
+    EXPECT_EQ(ReadFile(saved), InitialStateFile());
+    EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + saved);
+    EXPECT_EQ(app::CurrentConfigPath, saved);
+    EXPECT_EQ(Log(), ProgressLines("保存"));
+    ASSERT_EQ(p.fileDialogs.size(), 1u);
+    EXPECT_EQ(p.fileDialogs[0].kind, 1);
+    EXPECT_EQ(p.fileDialogs[0].defaultExtension, ".zxqlb");
+}
+
+TEST_F(ConfigFiles, ItemSequenceKeepsRows206And207InArea5AndChecksAtTheTenPoints) {
+    const auto& items = config::ItemSequence();
+    ASSERT_EQ(items.size(), 820u);
+    EXPECT_EQ(items[779].key, "状态206");
+    EXPECT_EQ(items[779].section, "区块5状态");
+    EXPECT_EQ(items[780].section, "区块5状态");
+    EXPECT_EQ(items[781].key, "状态208");
+    EXPECT_EQ(items[781].section, "区块6状态");
+    const char* keysAtCheckpoints[] = {"数据82", "数据163", "数据244", "回路38", "回路119",
+                                       "回路200", "回路281", "状态75", "状态156", "状态246"};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(items[config::kCheckpoints[k] - 1].key, keysAtCheckpoints[k]);
+}
+
+TEST_F(ConfigFiles, SaveThenOpenGivesEveryControlItsValueBack) {
+    // Values that differ from row to row, so a shifted key shows.
+    for (int row = 1; row <= ui::kRows; ++row) {
+        std::string code = row % 3 == 0 ? "" : "ab " + ToText(row) + (row % 5 == 0 ? " 中文" : "");
+        p.SetControlProperty(ui::CodeBox(row), platform::Property::EditText, code);
+        p.Choose(ui::CircuitChoice(row), row % 7 == 0 ? -1 : row % 33);
+        if (row <= ui::kStateRows) p.Choose(ui::StateChoice(row), row % 4 == 0 ? -1 : row % 2);
+    }
+    auto snapshot = [&] {
+        std::vector<std::string> v;
+        for (int row = 1; row <= ui::kRows; ++row) {
+            v.push_back(p.Text(ui::CodeBox(row)));
+            v.push_back(ToText(p.Selection(ui::CircuitChoice(row))));
+            if (row <= ui::kStateRows) v.push_back(ToText(p.Selection(ui::StateChoice(row))));
+        }
+        return v;
+    };
+    const auto before = snapshot();
+    Save(Path("round.zxqlb"));
+    for (int row = 1; row <= ui::kRows; ++row) {
+        p.SetControlProperty(ui::CodeBox(row), platform::Property::EditText, std::string("x"));
+        p.Choose(ui::CircuitChoice(row), 1);
+        if (row <= ui::kStateRows) p.Choose(ui::StateChoice(row), 0);
+    }
+    Open(Path("round.zxqlb"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(p.Text(ui::CodeBox(5)), "ab 5 中文");  // blanks, lower case and Chinese unchanged
+    EXPECT_EQ(Log(), ProgressLines("保存") + ProgressLines("载入"));
+}
+
+TEST_F(ConfigFiles, OpeningAppliesTheSelectionRules) {
+    struct Case {
+        int row;
+        bool state;
+        std::string value;
+        int expected;
+    } cases[] = {
+        {42, true, "4", 4},      // area 2: 场景
+        {1, true, "4", 1},       // two items: the last
+        {165, true, "4", 2},     // curtain: the last, 关
+        {1, false, "70", 64},    // 第64路
+        {247, false, "70", 32},  // 31号
+        {2, false, "-1", -1},
+        {3, false, "-7", -1},
+        {4, false, "abc", 0},
+        {5, false, "", 0},
+        {6, false, "12abc", 12},
+        {206, true, "0", 0},     // read from 区块5状态
+    };
+    std::string file;
+    auto section = [&](const std::string& name, const std::string& body) { file += "[" + name + "]\r\n" + body; };
+    section("区块1回路", "回路1=70\r\n回路2=-1\r\n回路3=-7\r\n回路4=abc\r\n回路5=\r\n回路6=12abc\r\n");
+    section("区块7回路", "回路247=70\r\n");
+    section("区块1状态", "状态1=4\r\n");
+    section("区块2状态", "状态42=4\r\n");
+    section("区块5状态", "状态165=4\r\n状态206=0\r\n");
+    section("区块6状态", "状态206=2\r\n");  // not where the tool keeps it: never read
+    WriteFile(Path("rules.zxqlb"), file);
+    for (int row = 1; row <= ui::kRows; ++row) p.Choose(ui::CircuitChoice(row), 3);
+    Open(Path("rules.zxqlb"));
+    for (const Case& c : cases) {
+        auto id = c.state ? ui::StateChoice(c.row) : ui::CircuitChoice(c.row);
+        EXPECT_EQ(p.Selection(id), c.expected) << "row " << c.row << " value '" << c.value << "'";
+    }
+    EXPECT_EQ(p.Selection(ui::CircuitChoice(100)), 0);  // missing key
+}
+
+TEST_F(ConfigFiles, AFileWithOnlyThePortSectionEmptiesEveryRow) {
+    for (int row = 1; row <= ui::kRows; ++row) {
+        p.Type(ui::CodeBox(row), "AB");
+        p.Choose(ui::CircuitChoice(row), 2);
+    }
+    WriteFile(Path("port.qlb"), "[串口配置]\r\n端口号=3\r\n波特率=9600\r\n");
+    Open(Path("port.qlb"));
+    for (int row = 1; row <= ui::kRows; ++row) {
+        EXPECT_EQ(p.Text(ui::CodeBox(row)), "");
+        EXPECT_EQ(p.Selection(ui::CircuitChoice(row)), 0);
+        if (row <= ui::kStateRows) EXPECT_EQ(p.Selection(ui::StateChoice(row)), 0);
+    }
+    EXPECT_EQ(Log(), ProgressLines("载入"));
+    EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + Path("port.qlb"));
+    EXPECT_EQ(ReadFile(Path("port.qlb")), "[串口配置]\r\n端口号=3\r\n波特率=9600\r\n");
+}
+
+TEST_F(ConfigFiles, ALongCodeComesBackCutAtTheReadLimit) {
+    WriteFile(Path("long.zxqlb"), "[区块指令1]\r\n数据1=" + std::string(12000, 'A') + "\r\n");
+    Open(Path("long.zxqlb"));
+    EXPECT_EQ(p.Text(ui::CodeBox(1)), std::string(10239, 'A'));
+}
+
+TEST_F(ConfigFiles, SavingOverAFileKeepsEverythingElseByteForByte) {
+    const std::string head = "; kept\r\n[串口配置]\r\n端口号=3\r\n波特率=9600\r\n\r\n[其他]\n键 = 值 \n";
+    WriteFile(Path("配置.qlb"), head);
+    Save(Path("配置.qlb"));
+    const std::string saved = ReadFile(Path("配置.qlb"));
+    ASSERT_EQ(saved.substr(0, head.size()), head);
+    EXPECT_EQ(saved.substr(head.size()), InitialStateFile());
+}
+
+TEST_F(ConfigFiles, CancelledDialogsChangeNothing) {
+    const std::string title = p.Text(ui::MainWindowId());
+    p.fileDialogAnswers.push_back(std::nullopt);
+    p.Click(ui::Find("按钮004"));
+    p.fileDialogAnswers.push_back(std::nullopt);
+    p.Click(ui::Find("按钮003"));
+    EXPECT_EQ(p.Text(ui::MainWindowId()), title);
+    EXPECT_EQ(Log(), "");
+    ASSERT_EQ(p.fileDialogs.size(), 2u);
+    // The save dialog's extension stays set for the open dialog after it.
+    EXPECT_EQ(p.fileDialogs[1].kind, 0);
+    EXPECT_EQ(p.fileDialogs[1].defaultExtension, ".zxqlb");
+}
+
+TEST_F(ConfigFiles, AFileThatCannotBeReadLeavesTheRowsAndSaysSo) {
+    p.Type(ui::CodeBox(1), "12");
+    p.Choose(ui::CircuitChoice(1), 5);
+    Open(Path("gone.zxqlb"));  // confirmed, then gone before it is read
+    EXPECT_EQ(p.Text(ui::CodeBox(1)), "12");
+    EXPECT_EQ(p.Selection(ui::CircuitChoice(1)), 5);
+    EXPECT_EQ(Log(), "\r\n载入失败：文件未能读取！\r\n");
+    EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + Path("gone.zxqlb"));
+}
+
+TEST_F(ConfigFiles, ASaveThatCannotBeWrittenIsNotReportedAsDone) {
+    Save(Path("missing-folder/x.zxqlb"));
+    std::string expected = ProgressLines("保存");
+    expected = expected.substr(0, expected.rfind("\r\n保存100%")) + "\r\n保存失败：文件未能写入！\r\n";
+    EXPECT_EQ(Log(), expected);
+}
+
+}  // namespace
