@@ -32,15 +32,20 @@ std::string RemoveAllBlanks(std::string_view text) {
 
 namespace {
 
-// One character folded to ASCII where it has a full-width form (GBK A3 A1..A3 FE is
-// U+FF01..U+FF5E; A1 A1 is the ideographic space). 0 when it has none.
+// One character folded to ASCII where it has a full-width form, 0 when it has none.
+// GBK A3 A1..A3 FE runs parallel to ASCII 21..7E except A3 A4 (U+FFE5, the yen sign)
+// and A3 FE (U+FFE3, the macron); the full-width "$" and "~" sit at A1 E7 and A1 AB,
+// the ideographic space at A1 A1.
 char FoldFullWidth(std::string_view ch) {
     if (ch.size() == 1) return ch[0];
     if (ch.size() == 2) {
         auto lead = static_cast<unsigned char>(ch[0]);
         auto trail = static_cast<unsigned char>(ch[1]);
-        if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) return static_cast<char>(trail - 0xA1 + 0x21);
+        if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4)
+            return static_cast<char>(trail - 0xA1 + 0x21);
         if (lead == 0xA1 && trail == 0xA1) return ' ';
+        if (lead == 0xA1 && trail == 0xE7) return '$';
+        if (lead == 0xA1 && trail == 0xAB) return '~';
     }
     return 0;
 }

@@ -10,6 +10,9 @@ namespace programming {
 
 using platform::Platform;
 
+// Area 7 holds scenes: its entries carry a scene number instead of a circuit and a state.
+inline constexpr int kSceneArea = 7;
+
 std::string SequenceBeginFrame();
 std::string SequenceEndFrame();
 std::string AreaBeginFrame(int area);
@@ -17,6 +20,9 @@ std::string AreaEndFrame(int area);
 std::string AreaEraseFrame(int area);
 // Areas 1-6: entry, circuit, state, code; area 7 (scenes): entry, 01, circuit - 1, code.
 std::string EntryFrame(int area, int entry, int circuit, int state, const std::string& codeWithoutBlanks);
+
+// The progress bar's position after entry i (1..41) of a write.
+int WriteProgress(int entry);
 
 void WriteLearningArea(Platform& p, int area);
 void EraseLearningArea(Platform& p, int area);

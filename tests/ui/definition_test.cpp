@@ -384,6 +384,7 @@ TEST(Window, ControlProperties) {
     const std::vector<std::string> pages = {"开关学习区1", "开关学习区2", "开关学习区3", "开关学习区4",
                                             "窗帘学习区1", "窗帘学习区2", "场景学习区1", "使用说明"};
     EXPECT_EQ(Def().pageCaptions, pages);
+    EXPECT_EQ(Control("选择夹1").selection, 0);  // page 0 until start-up picks the instructions
 }
 
 // Every control is visible and a tab stop exactly as the window's rules say: only the

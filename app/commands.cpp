@@ -1,0 +1,58 @@
+#include "app/commands.h"
+
+#include <deque>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+bool running = false;
+std::deque<std::function<void()>> waiting;
+// Bumped by ResetCommands, so a runner that outlives a reset (the window closed under its
+// command) leaves the new state alone when it unwinds.
+unsigned long long epoch = 0;
+
+}  // namespace
+
+void Pause(platform::Platform& p, int ms) {
+    if (!p.WaitWithMessages(ms)) throw WindowClosed{};
+}
+
+void RunExclusive(std::function<void()> command) {
+    if (running) {
+        waiting.push_back(std::move(command));
+        return;
+    }
+    running = true;
+    const unsigned long long mine = epoch;
+    try {
+        command();
+        // Commands clicked meanwhile run here, one after another, in click order; each may
+        // queue further ones.
+        while (epoch == mine && !waiting.empty()) {
+            std::function<void()> next = std::move(waiting.front());
+            waiting.pop_front();
+            next();
+        }
+    } catch (...) {
+        // A command that did not end normally (the window closed under it) takes the held-off
+        // clicks with it: they were meant for a window that is gone.
+        if (epoch == mine) {
+            waiting.clear();
+            running = false;
+        }
+        throw;
+    }
+    if (epoch == mine) running = false;
+}
+
+bool CommandRunning() { return running; }
+
+void ResetCommands() {
+    waiting.clear();
+    running = false;
+    ++epoch;
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#include "programming/command_support.h"
+
+#include "app/commands.h"
+#include "link/hex.h"
+#include "ui/definition.h"
+
+namespace programming::detail {
+
+bool FrameSender::Send(std::string_view hexText) {
+    const bool written = link::SendHexFrame(p_, hexText);
+    if (!written) allWritten_ = false;
+    return written;
+}
+
+const std::string& NotAllSentText() {
+    static const std::string text = "\r\n串口写入失败，指令未全部发出！\r\n";
+    return text;
+}
+
+void EnsureWindowAlive(platform::Platform& p) {
+    // A pause of 0 returns at once; its answer tells whether the window is still there.
+    if (!p.WaitWithMessages(0)) throw app::WindowClosed{};
+}
+
+void AppendLog(platform::Platform& p, const std::string& text) { p.AppendEditText(ui::ReceiveLog(), text); }
+
+}  // namespace programming::detail

@@ -1,0 +1,38 @@
+// What the module commands share: sending frames while remembering whether every write
+// went out, the end line that replaces a command's success line when one did not, and
+// the check after a message box that the window still exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace programming::detail {
+
+// Sends frames through the link and remembers a failed write, so that the command can
+// still run all its steps and then say at its end that not everything went out.
+class FrameSender {
+public:
+    explicit FrameSender(platform::Platform& p) : p_(p) {}
+    // Answers whether this frame was written.
+    bool Send(std::string_view hexText);
+    bool AllWritten() const { return allWritten_; }
+
+private:
+    platform::Platform& p_;
+    bool allWritten_ = true;
+};
+
+// The log line (and erase box text) that stands in place of a command's success line
+// when some frame of it could not be written.
+const std::string& NotAllSentText();
+
+// A message box keeps the thread inside the platform: should the window have been
+// destroyed meanwhile, the command must stop here, before touching any control.
+// Throws app::WindowClosed then.
+void EnsureWindowAlive(platform::Platform& p);
+
+void AppendLog(platform::Platform& p, const std::string& text);
+
+}  // namespace programming::detail
