@@ -22,4 +22,9 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
 // its place or one without read permission cannot).
 bool FileReadable(const std::string& file);
 
+// Drops every file kept in memory, so the next call parses from disk. The cache checks
+// each file's size, modification time and inode on every call anyway; this is for tests
+// and fuzzing, which rewrite one file faster than the clock's tick.
+void ForgetCachedFiles();
+
 }  // namespace platform::ini

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/app.h"
 #include "config/config.h"
+#include "platform/gbk.h"
 #include "platform/text.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
@@ -16,15 +15,16 @@ namespace {
 
 using platform::ToText;
 
+// Paths in the logic are GBK; the file system takes UTF-8 names.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::gbk::ToNativePath(path), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::gbk::ToNativePath(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
@@ -75,7 +75,8 @@ std::string InitialStateFile() {
 TEST_F(ConfigFiles, InitialWindowSavesTheTwentySectionsByteExact) {
     Save(Path("new"));
     const std::string saved = Path("new.zxqlb");
-    EXPECT_EQ(ReadFile(saved), InitialStateFile());
+    const std::string bytes = ReadFile(saved);
+    EXPECT_TRUE(bytes == InitialStateFile()) << "saved " << bytes.size() << " bytes";
     EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + saved);
     EXPECT_EQ(app::CurrentConfigPath, saved);
     EXPECT_EQ(Log(), ProgressLines("保存"));
@@ -193,7 +194,7 @@ TEST_F(ConfigFiles, SavingOverAFileKeepsEverythingElseByteForByte) {
     Save(Path("配置.qlb"));
     const std::string saved = ReadFile(Path("配置.qlb"));
     ASSERT_EQ(saved.substr(0, head.size()), head);
-    EXPECT_EQ(saved.substr(head.size()), InitialStateFile());
+    EXPECT_TRUE(saved.substr(head.size()) == InitialStateFile()) << "saved " << saved.size() << " bytes";
 }
 
 TEST_F(ConfigFiles, CancelledDialogsChangeNothing) {

@@ -509,14 +509,14 @@ void CheckNoTouchAfterClose(const FakePlatform& p) {
 
 }  // namespace
 
-Harness::Harness() {
+Harness::Harness() : Harness(nullptr) {}
+
+Harness::Harness(const std::function<void(const std::string& dir)>& prepareFolder) {
     char pattern[] = "/tmp/qlb-test-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
-    ResetProcessState();
-    platform_ = std::make_unique<FakePlatform>(dir_);
-    platform_->SetEventSink([p = platform_.get()](const platform::Event& e) { app::Dispatch(*p, e); });
-    platform_->Start();
+    if (prepareFolder) prepareFolder(dir_);
+    StartRun();
 }
 
 Harness::~Harness() {
@@ -531,6 +531,11 @@ void Harness::Restart() {
     if (platform_->WindowAlive()) platform_->CloseWindow();
     CheckNoTouchAfterClose(*platform_);
     platform_.reset();
+    StartRun();
+}
+
+// A new process: no globals set, no command running or queued, a new window.
+void Harness::StartRun() {
     ResetProcessState();
     platform_ = std::make_unique<FakePlatform>(dir_);
     platform_->SetEventSink([p = platform_.get()](const platform::Event& e) { app::Dispatch(*p, e); });

@@ -152,6 +152,8 @@ private:
 class Harness {
 public:
     Harness();
+    // Lets the test put files into the program folder before the window is created.
+    explicit Harness(const std::function<void(const std::string& dir)>& prepareFolder);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -163,6 +165,8 @@ public:
     void Restart();
 
 private:
+    void StartRun();
+
     std::string dir_;
     std::unique_ptr<FakePlatform> platform_;
 };

@@ -1,0 +1,131 @@
+// Start-up of the real window: time from process start to the first paint of the window
+// with all its controls, and the resident memory then. Runs offscreen unless a platform
+// is given, and ends by itself.
+//
+//   qt_startup_bench [--grab FILE.png] [--page N]
+//
+// --grab saves a picture of the window as shown (page N of the tab control, default the
+// one start-up selects).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/wiring.h"
+#include "platform/qt/qt_platform.h"
+#include "ui/definition.h"
+
+namespace {
+
+const auto kMainEntered = std::chrono::steady_clock::now();
+
+// Milliseconds since the kernel started this process (field 22 of /proc/self/stat, in
+// clock ticks since boot), or -1.
+double MsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    // Fields after the command name start at field 3 (state); starttime is field 22.
+    for (int i = 3; i < 22; ++i) fields >> field;
+    unsigned long long startTicks = 0;
+    fields >> startTicks;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+class FirstPaint : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            // Measured once this paint, and the flush that follows it, are done.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const double atMain = MsSinceProcessStart();
+    QString grab;
+    int page = -1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--grab") grab = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::string(argv[i]) == "--page") page = std::atoi(argv[i + 1]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    QtPlatform platform(folder.path().toStdString());
+    platform.SetEventSink([&platform](const platform::Event& e) { app::Dispatch(platform, e); });
+    platform.setQuitOnClose(false);
+
+    FirstPaint paint;
+    platform.Start();
+    platform.window()->installEventFilter(&paint);
+    // Ends the loop if no paint ever comes (a platform that never exposes the window).
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    const int rc = QApplication::exec();
+    const double shownMs = MsSinceProcessStart();
+    const double shownInMainMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kMainEntered).count();
+    const long rssKb = ResidentKb();
+
+    int rowControls = 0;
+    for (int row = 1; row <= ui::kRows; ++row) {
+        rowControls += platform.widget(ui::CodeBox(row)) != nullptr;
+        rowControls += platform.widget(ui::CircuitChoice(row)) != nullptr;
+        if (row <= ui::kStateRows) rowControls += platform.widget(ui::StateChoice(row)) != nullptr;
+    }
+
+    std::printf("window shown (first paint)  %s\n", rc == 0 && paint.seen ? "yes" : "NO");
+    std::printf("row controls created        %d\n", rowControls);
+    std::printf("process start -> main       %.0f ms (clock-tick resolution)\n", atMain);
+    std::printf("process start -> shown      %.0f ms (target <= 150)\n", shownMs);
+    std::printf("main -> shown               %.1f ms\n", shownInMainMs);
+    std::printf("resident memory (VmRSS)     %.1f MB (target <= 60)\n", rssKb / 1024.0);
+
+    if (!grab.isEmpty()) {
+        if (page >= 0) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(platform.widget(ui::Tabs()))) tabs->setCurrentIndex(page);
+        }
+        QCoreApplication::processEvents();
+        const bool saved = platform.window()->grab().save(grab);
+        std::printf("picture                     %s%s\n", qPrintable(grab), saved ? "" : " (NOT saved)");
+    }
+    platform.window()->close();
+    return rc;
+}

@@ -1,0 +1,147 @@
+#include "platform/qt/qt_serial.h"
+
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include "platform/platform.h"
+
+namespace {
+constexpr int kWriteTimeoutMs = 1000;
+}
+
+QtSerialPort::QtSerialPort(platform::SerialDeviceDirs dirs, QObject* parent)
+    : QObject(parent), dirs_(std::move(dirs)), port_(new QSerialPort(this)) {
+    connect(port_, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onErrorOccurred);
+}
+
+QtSerialPort::~QtSerialPort() {
+    close();
+}
+
+void QtSerialPort::setPortNumber(int n) {
+    portNumber_ = platform::rules::ClampPortNumber(n);
+}
+
+int QtSerialPort::portNumber() const {
+    return portNumber_;
+}
+
+void QtSerialPort::setBaudRate(int b) {
+    baudRate_ = platform::rules::ClampBaudRate(b);
+}
+
+int QtSerialPort::baudRate() const {
+    return baudRate_;
+}
+
+bool QtSerialPort::isOpen() const {
+    return port_->isOpen();
+}
+
+bool QtSerialPort::open() {
+    close();
+
+    const std::string device = platform::ResolveSerialDevice(portNumber_, dirs_);
+    if (device.empty()) return false;
+    // B0 is the terminal layer's "hang up" (it drops DTR) rather than a speed; no line
+    // runs at 0 baud, so the open fails here instead of being left to the driver.
+    if (baudRate_ <= 0) return false;
+
+    // By path: pseudo-terminals are never listed by QSerialPortInfo, and a path is what
+    // the port number resolves to anyway.
+    port_->setPortName(QString::fromLocal8Bit(device.data(), static_cast<qsizetype>(device.size())));
+    port_->setBaudRate(baudRate_);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_->open(QIODevice::ReadWrite)) return false;  // includes a rate the driver refuses
+
+    // A pseudo-terminal has no modem lines (ENOTTY); the port works all the same.
+    port_->setRequestToSend(true);
+    // Whatever waits in the kernel's input queue came before we opened: a real UART
+    // receives nothing while closed, but a pseudo-terminal keeps what was written to it.
+    port_->clear(QSerialPort::Input);
+    port_->clearError();
+    return port_->isOpen();  // the device may have failed the very first ioctl
+}
+
+void QtSerialPort::close() {
+    ++generation_;
+    pending_.clear();
+    pendingPos_ = 0;
+    closeDevice();
+}
+
+void QtSerialPort::closeDevice() {
+    // QSerialPort::close() on a closed port reports NotOpenError, and closing can itself
+    // report errors; either would bring us back here.
+    if (closing_ || !port_->isOpen()) return;
+    closing_ = true;
+    port_->close();
+    closing_ = false;
+}
+
+bool QtSerialPort::send(std::string_view bytes) {
+    if (!port_->isOpen()) return false;
+    if (bytes.empty()) return true;
+
+    const auto size = static_cast<qint64>(bytes.size());
+    if (port_->write(bytes.data(), size) != size) {
+        if (port_->isOpen()) port_->clear(QSerialPort::Output);
+        return false;
+    }
+
+    // waitForBytesWritten() also reads and emits readyRead from inside this call; that is
+    // harmless because onReadyRead() only buffers (delivery waits for the event loop).
+    const QDeadlineTimer deadline(kWriteTimeoutMs);
+    while (port_->isOpen() && port_->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        const int waitMs = static_cast<int>(qMax<qint64>(1, deadline.remainingTime()));
+        if (!port_->waitForBytesWritten(waitMs)) break;
+    }
+    if (!port_->isOpen()) return false;
+    if (port_->bytesToWrite() > 0) {
+        // A frame that did not go out in time must not trickle out later, between or
+        // inside the frames that follow it.
+        port_->clear(QSerialPort::Output);
+        return false;
+    }
+    return true;
+}
+
+void QtSerialPort::onReadyRead() {
+    const QByteArray data = port_->readAll();
+    if (data.isEmpty()) return;
+    const bool idle = pendingPos_ == pending_.size();
+    pending_.append(data);
+    // Queued, never direct: readyRead also fires inside send() (waitForBytesWritten), and
+    // a byte handler running in the middle of a write is exactly what must not happen.
+    if (idle) {
+        const std::uint64_t generation = generation_;
+        QMetaObject::invokeMethod(this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+    }
+}
+
+void QtSerialPort::deliver(std::uint64_t generation) {
+    QPointer<QtSerialPort> self(this);
+    // Handlers may close or reopen the port, or even delete it; both end this delivery.
+    while (self && generation == generation_ && pendingPos_ < pending_.size()) {
+        const int byte = static_cast<unsigned char>(pending_.at(pendingPos_++));
+        if (pendingPos_ == pending_.size()) {
+            pending_.clear();
+            pendingPos_ = 0;
+        }
+        emit byteReceived(byte);
+    }
+}
+
+void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
+    // The device went away (adapter pulled, far side of a pseudo-terminal closed). Qt
+    // keeps reporting it from every read notification, tens of thousands of times a
+    // second, until the port is closed, so the first report closes it. Bytes received
+    // before that stay due: they did arrive.
+    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) closeDevice();
+}

@@ -1,0 +1,118 @@
+#include "platform/qt/qt_style.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+namespace platform::qt {
+
+namespace {
+
+// Fusion draws the controls; the choice lists drop down below their field the way
+// users of the tool know them, instead of opening over it.
+class ThemedStyle : public QProxyStyle {
+public:
+    ThemedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+struct Scheme {
+    QColor window, button, highlight;
+};
+
+QPalette MakePalette(const Scheme& s) {
+    QPalette p(s.button, s.window);
+    const QColor black(0, 0, 0), white(255, 255, 255), grey(150, 150, 140);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, black);
+        p.setColor(group, QPalette::Text, black);
+        p.setColor(group, QPalette::ButtonText, black);
+        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::AlternateBase, s.window.lighter(104));
+        p.setColor(group, QPalette::Highlight, s.highlight);
+        p.setColor(group, QPalette::HighlightedText, white);
+        p.setColor(group, QPalette::ToolTipBase, QColor(255, 255, 225));
+        p.setColor(group, QPalette::ToolTipText, black);
+        p.setColor(group, QPalette::PlaceholderText, grey);
+    }
+    p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    p.setColor(QPalette::Disabled, QPalette::Text, grey);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    p.setColor(QPalette::Disabled, QPalette::Base, s.window);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, s.highlight.lighter(130));
+    return p;
+}
+
+}  // namespace
+
+void ApplyVisualStyle(int scheme) {
+    static const Scheme schemes[] = {
+        {QColor(236, 233, 216), QColor(236, 233, 216), QColor(49, 106, 197)},   // blue
+        {QColor(232, 234, 215), QColor(223, 229, 199), QColor(128, 150, 92)},   // olive green
+        {QColor(224, 223, 227), QColor(224, 223, 227), QColor(178, 180, 191)},  // silver
+    };
+    if (scheme < 1 || scheme > 3) return;
+    if (!dynamic_cast<ThemedStyle*>(QApplication::style())) QApplication::setStyle(new ThemedStyle);
+    QApplication::setPalette(MakePalette(schemes[scheme - 1]));
+}
+
+QImage DrawAppIconImage() {
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Olive tile.
+    QLinearGradient tile(0, 12, 0, 244);
+    tile.setColorAt(0, QColor(163, 186, 104));
+    tile.setColorAt(1, QColor(82, 104, 44));
+    p.setPen(QPen(QColor(56, 72, 28), 6));
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(12, 12, 232, 232), 46, 46);
+
+    // House.
+    QPainterPath house;
+    house.moveTo(128, 40);
+    house.lineTo(216, 118);
+    house.lineTo(192, 118);
+    house.lineTo(192, 210);
+    house.lineTo(64, 210);
+    house.lineTo(64, 118);
+    house.lineTo(40, 118);
+    house.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 250, 238));
+    p.drawPath(house);
+
+    // The control module inside: a chip with its pins.
+    p.setBrush(QColor(70, 92, 36));
+    p.drawRoundedRect(QRectF(98, 132, 60, 52), 6, 6);
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = 138 + i * 12;
+        p.drawRect(QRectF(86, y, 10, 5));
+        p.drawRect(QRectF(160, y, 10, 5));
+    }
+    p.setBrush(QColor(255, 214, 80));
+    p.drawEllipse(QPointF(128, 158), 8, 8);
+
+    // Its signal, up through the roof.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 214, 80), 9, Qt::SolidLine, Qt::RoundCap));
+    for (int r : {22, 40}) p.drawArc(QRectF(128 - r, 112 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    p.end();
+    return image;
+}
+
+QIcon AppIcon() { return QIcon(QPixmap::fromImage(DrawAppIconImage())); }
+
+}  // namespace platform::qt

@@ -1,0 +1,354 @@
+#include "platform/qt/qt_widgets.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_text.h"
+
+namespace platform::qt {
+
+QString UpperAscii(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return out;
+}
+
+// ---------------------------------------------------------------- code boxes
+
+CodeLineEdit::CodeLineEdit(bool upperCase, QWidget* parent) : QLineEdit(parent), upperCase_(upperCase) {
+    // Dropped text would bypass the case folding; the boxes take typing and pasting only.
+    if (upperCase_) setAcceptDrops(false);
+}
+
+void CodeLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (!upperCase_) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
+    const QString upper = UpperAscii(event->text());
+    if (upper == event->text()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent folded(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), upper, event->isAutoRepeat(),
+                     static_cast<quint16>(event->count()));
+    QLineEdit::keyPressEvent(&folded);
+    event->setAccepted(folded.isAccepted());
+}
+
+void CodeLineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (!upperCase_ || UpperAscii(event->commitString()) == event->commitString()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent folded(event->preeditString(), event->attributes());
+    folded.setCommitString(UpperAscii(event->commitString()), event->replacementStart(),
+                           event->replacementLength());
+    QLineEdit::inputMethodEvent(&folded);
+    event->setAccepted(folded.isAccepted());
+}
+
+void CodeLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (!upperCase_) {
+        QLineEdit::contextMenuEvent(event);
+        return;
+    }
+    QMenu* menu = createStandardContextMenu();
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, this, nullptr);
+        connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CodeLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (upperCase_ && event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly()) {
+            deselect();
+            pasteFrom(QClipboard::Selection);
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void CodeLineEdit::pasteFrom(int clipboardMode) {
+    if (isReadOnly()) return;
+    const QString text = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(clipboardMode));
+    if (text.isEmpty() && !hasSelectedText()) return;
+    insert(UpperAscii(text));
+}
+
+// ---------------------------------------------------------------- choice lists
+
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+
+void ChoiceBox::showPopup() {
+    QComboBox::showPopup();
+    QWidget* container = view()->window();
+    if (container != container_) {
+        container_ = container;
+        container->installEventFilter(this);
+    }
+    popupOpen_ = container->isVisible();
+}
+
+void ChoiceBox::hidePopup() {
+    QComboBox::hidePopup();
+    // Styles that animate the closing hide the list later; the hide event reports it then.
+    if (container_ && !container_->isVisible()) popupGone();
+}
+
+bool ChoiceBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == container_ && event->type() == QEvent::Hide) popupGone();
+    return QComboBox::eventFilter(watched, event);
+}
+
+void ChoiceBox::popupGone() {
+    if (!popupOpen_) return;
+    popupOpen_ = false;
+    // A pick becomes the selection only after the list has been hidden; report the closing
+    // once the pick has landed.
+    QMetaObject::invokeMethod(this, &ChoiceBox::listClosed, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- receive log
+
+namespace {
+
+// Every line break as CR LF: a lone CR or LF would show as a break but count one byte,
+// and the count would disagree with what is read back.
+std::string CanonicalBreaks(std::string_view text) {
+    bool clean = true;
+    for (std::size_t i = 0; i < text.size() && clean; ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            else
+                clean = false;
+        } else if (text[i] == '\n') {
+            clean = false;
+        }
+    }
+    if (clean) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (text[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The part of `text` that fits, cut at a character boundary and never between CR and LF.
+std::string_view FitLog(std::size_t current, std::string_view text, std::size_t maxBytes) {
+    std::string_view fit = rules::FitAppend(current, text, maxBytes);
+    if (fit.size() < text.size() && !fit.empty() && fit.back() == '\r') fit.remove_suffix(1);
+    return fit;
+}
+
+// GBK text with CR LF breaks as the document holds it (one break character each).
+QString DocText(std::string_view gbk) {
+    QString text = ToQString(gbk);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// Bytes of document text, a break counting as CR LF.
+std::size_t LogBytes(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    const std::string gbk = FromQString(text);
+    return gbk.size() + static_cast<std::size_t>(std::count(gbk.begin(), gbk.end(), '\n'));
+}
+
+// Text from the user (keys, paste, input method) in the log's byte form.
+std::string TypedGbk(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return CanonicalBreaks(FromQString(text));
+}
+
+class Guard {
+public:
+    explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~Guard() { flag_ = old_; }
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
+}  // namespace
+
+LogEdit::LogEdit(std::size_t maxBytes, QWidget* parent) : QPlainTextEdit(parent), maxBytes_(maxBytes) {
+    // Appends come by the thousand; an undo history of them would only grow.
+    setUndoRedoEnabled(false);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!programmatic_) recount();
+    });
+}
+
+void LogEdit::setGbkText(std::string_view text) {
+    const std::string canonical = CanonicalBreaks(text);
+    const std::string_view fit = FitLog(0, canonical, maxBytes_);
+    Guard guard(programmatic_);
+    setPlainText(DocText(fit));
+    bytes_ = fit.size();
+}
+
+std::string LogEdit::gbkText() const {
+    const std::string plain = FromQString(document()->toPlainText());
+    std::string out;
+    out.reserve(plain.size() + plain.size() / 16);
+    for (char c : plain) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void LogEdit::appendGbk(std::string_view text) {
+    const std::string canonical = CanonicalBreaks(text);
+    const std::string_view fit = FitLog(bytes_, canonical, maxBytes_);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!fit.empty()) {
+        Guard guard(programmatic_);
+        cursor.insertText(DocText(fit));
+        bytes_ += fit.size();
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QString LogEdit::fitTyped(const QString& typed) const {
+    if (maxBytes_ == 0) return typed;
+    const QTextCursor cursor = textCursor();
+    const std::size_t selected = cursor.hasSelection() ? LogBytes(cursor.selectedText()) : 0;
+    const std::size_t kept = bytes_ > selected ? bytes_ - selected : 0;
+    const std::string gbk = TypedGbk(typed);
+    return DocText(FitLog(kept, gbk, maxBytes_));
+}
+
+void LogEdit::recount() { bytes_ = LogBytes(document()->toPlainText()); }
+
+void LogEdit::keyPressEvent(QKeyEvent* event) {
+    if (maxBytes_ != 0 && !isReadOnly()) {
+        QString typed;
+        const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        else if (!command && !event->text().isEmpty() && event->text().at(0).isPrint())
+            typed = event->text();
+        if (!typed.isEmpty()) {
+            const QString fit = fitTyped(typed);
+            if (fit.size() < typed.size()) {
+                if (fit.isEmpty())
+                    QApplication::beep();
+                else
+                    insertPlainText(fit);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (maxBytes_ == 0 || event->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QString fit = fitTyped(event->commitString());
+    if (fit.size() == event->commitString().size()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(fit, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
+    event->setAccepted(cut.isAccepted());
+}
+
+void LogEdit::insertFromMimeData(const QMimeData* source) {
+    if (maxBytes_ == 0 || !source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString fit = fitTyped(source->text());
+    if (!fit.isEmpty() || textCursor().hasSelection()) insertPlainText(fit);
+}
+
+// ---------------------------------------------------------------- group box caption
+
+CaptionGroupBox::CaptionGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+void CaptionGroupBox::setCaptionColor(const QColor& color) {
+    captionColor_ = color;
+    update();
+}
+
+void CaptionGroupBox::paintEvent(QPaintEvent* event) {
+    if (!captionColor_.isValid()) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    // The colour goes into this paint's option only: a palette on the box would reach
+    // every child inside it.
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    option.textColor = captionColor_;
+    option.palette.setColor(QPalette::WindowText, captionColor_);
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
+}
+
+// ---------------------------------------------------------------- main window
+
+MainWindowWidget::MainWindowWidget() : QWidget(nullptr) {}
+
+void MainWindowWidget::closeEvent(QCloseEvent* event) {
+    if (onClose)
+        onClose(event);
+    else
+        QWidget::closeEvent(event);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,119 @@
+// The few widgets whose behaviour Qt's stock classes do not give: code boxes that
+// upper-case what is typed, a choice list that tells when its list closed, the receive
+// log with its byte limit, a group box with a coloured caption, and the main window's
+// close hook.
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::qt {
+
+// ASCII letters only: the codes are hex digits, and other scripts have no case to fold.
+QString UpperAscii(const QString& text);
+
+// A one-line edit box. With upper-casing on, letters the user types, pastes or commits
+// from an input method become upper case; text the program sets is shown as set.
+class CodeLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    CodeLineEdit(bool upperCase, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void pasteFrom(int clipboardMode);
+    bool upperCase_;
+};
+
+// A drop-down list without typing. listClosed() follows every closing of the opened
+// list (picked, cancelled or clicked away), after the pick has become the selection.
+class ChoiceBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ChoiceBox(QWidget* parent);
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void listClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void popupGone();
+    QPointer<QWidget> container_;
+    bool popupOpen_ = false;
+};
+
+// The receive log: multi-line, wrapped, editable, at most maxBytes GBK bytes (0: no
+// limit). A line break counts as the two bytes CR LF, as it is read back. The byte count
+// is kept, so an append costs what it appends; user edits count afresh.
+class LogEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    LogEdit(std::size_t maxBytes, QWidget* parent);
+
+    void setGbkText(std::string_view text);
+    std::string gbkText() const;
+    // Appends at the end whatever the caret, puts the caret there and scrolls to it.
+    void appendGbk(std::string_view text);
+    std::size_t byteCount() const { return bytes_; }
+    std::size_t maxBytes() const { return maxBytes_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // What of `typed` may replace the current selection without passing the limit.
+    QString fitTyped(const QString& typed) const;
+    void recount();
+
+    std::size_t maxBytes_;
+    std::size_t bytes_ = 0;
+    bool programmatic_ = false;
+};
+
+// A group box whose caption has its own colour while its children keep theirs.
+class CaptionGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    CaptionGroupBox(const QString& title, QWidget* parent);
+    void setCaptionColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor captionColor_;
+};
+
+// The main window: hands its close to the platform, which decides what happens.
+class MainWindowWidget : public QWidget {
+    Q_OBJECT
+public:
+    MainWindowWidget();
+    std::function<void(QCloseEvent*)> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace platform::qt

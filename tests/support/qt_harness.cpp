@@ -1,0 +1,97 @@
+#include "tests/support/qt_harness.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/wiring.h"
+#include "platform/qt/qt_text.h"
+
+namespace qttest {
+
+std::string Gbk(const QString& text) { return platform::qt::FromQString(text); }
+QString FromGbk(const std::string& gbk) { return platform::qt::ToQString(gbk); }
+
+QtRun::QtRun() {
+    if (!temp_.isValid()) qFatal("no temporary folder");
+    dir_ = temp_.path().toStdString();
+    startRun();
+}
+
+QtRun::~QtRun() {
+    close();
+    platform_.reset();
+    app::ResetCommands();
+}
+
+QString QtRun::path(const QString& name) const { return temp_.path() + u'/' + name; }
+
+int QtRun::count(platform::EventKind kind, platform::ControlId control) const {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const platform::Event& e) {
+        return e.kind == kind && e.control == control;
+    }));
+}
+
+void QtRun::close() {
+    if (platform_ && platform_->windowAlive()) platform_->window()->close();
+}
+
+void QtRun::restart() {
+    close();
+    platform_.reset();
+    startRun();
+}
+
+// A new process: no globals, no command running or queued, a new window.
+void QtRun::startRun() {
+    app::ResetCommands();
+    app::TitlePrefix.clear();
+    app::CurrentConfigPath.clear();
+    events.clear();
+    platform_ = std::make_unique<QtPlatform>(dir_);
+    // Tests run without QApplication::exec(); the one that checks quitting turns it back on.
+    platform_->setQuitOnClose(false);
+    QtPlatform* p = platform_.get();
+    platform_->SetEventSink([this, p](const platform::Event& e) {
+        events.push_back(e);
+        app::Dispatch(*p, e);
+    });
+    platform_->Start();
+}
+
+void WhenModalWidget(const std::function<bool(QWidget*)>& accepts, const std::function<void(QWidget*)>& action,
+                     int timeoutMs) {
+    auto* poll = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        *waited += 10;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && accepts(modal)) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        } else if (*waited > timeoutMs) {
+            poll->stop();
+            poll->deleteLater();
+            qWarning("no modal widget of the expected kind appeared");
+            if (modal) modal->close();
+        }
+    });
+    poll->start();
+}
+
+std::string FileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace qttest

@@ -1,0 +1,66 @@
+// The Qt integration tests' rig: a fresh program folder, the real window started on it
+// with the application's wiring as its sink, and helpers to answer modal dialogs.
+//
+// The tests are plain UTF-8 Qt code: GBK texts are made from UTF-16 with Gbk().
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_platform.h"
+
+namespace qttest {
+
+std::string Gbk(const QString& text);
+QString FromGbk(const std::string& gbk);
+
+class QtRun {
+public:
+    QtRun();
+    ~QtRun();
+    QtRun(const QtRun&) = delete;
+    QtRun& operator=(const QtRun&) = delete;
+
+    QtPlatform& p() { return *platform_; }
+    // The program folder (ASCII, so its GBK and native forms are the same).
+    const std::string& dir() const { return dir_; }
+    QString path(const QString& name) const;
+
+    // Every event that reached the sink, in order (it is then passed on to the wiring).
+    std::vector<platform::Event> events;
+    int count(platform::EventKind kind, platform::ControlId control) const;
+
+    // Closes the window (if it is still open) and starts a new run on the same folder.
+    void restart();
+    void close();
+
+private:
+    void startRun();
+
+    QTemporaryDir temp_;
+    std::string dir_;
+    std::unique_ptr<QtPlatform> platform_;
+};
+
+// Runs `action` on the first shown modal widget of type T (polled from the event loop, so
+// it also fires inside a nested exec()). Fails the test if none shows within timeoutMs.
+void WhenModalWidget(const std::function<bool(QWidget*)>& accepts, const std::function<void(QWidget*)>& action,
+                     int timeoutMs = 10000);
+
+template <typename T>
+void WhenModal(const std::function<void(T*)>& action, int timeoutMs = 10000) {
+    WhenModalWidget([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                    [action](QWidget* w) { action(qobject_cast<T*>(w)); }, timeoutMs);
+}
+
+// Bytes of a file ("" when it cannot be read).
+std::string FileBytes(const QString& path);
+
+}  // namespace qttest
