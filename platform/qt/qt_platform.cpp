@@ -541,6 +541,7 @@ struct QtPlatform::Impl {
 
     void start() {
         const ui::Definition& def = ui::MainWindow();
+        PrepareStyle();
         windowless = std::make_unique<QObject>();
         controls.assign(def.controls.size(), Control{});
         for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id) build(id, def);

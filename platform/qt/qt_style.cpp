@@ -55,6 +55,10 @@ QPalette MakePalette(const Scheme& s) {
 
 }  // namespace
 
+void PrepareStyle() {
+    if (!dynamic_cast<ThemedStyle*>(QApplication::style())) QApplication::setStyle(new ThemedStyle);
+}
+
 void ApplyVisualStyle(int scheme) {
     static const Scheme schemes[] = {
         {QColor(236, 233, 216), QColor(236, 233, 216), QColor(49, 106, 197)},   // blue
@@ -62,8 +66,12 @@ void ApplyVisualStyle(int scheme) {
         {QColor(224, 223, 227), QColor(224, 223, 227), QColor(178, 180, 191)},  // silver
     };
     if (scheme < 1 || scheme > 3) return;
-    if (!dynamic_cast<ThemedStyle*>(QApplication::style())) QApplication::setStyle(new ThemedStyle);
-    QApplication::setPalette(MakePalette(schemes[scheme - 1]));
+    PrepareStyle();
+    static QPalette palettes[3];
+    QPalette& palette = palettes[scheme - 1];
+    if (palette.resolveMask() == 0) palette = MakePalette(schemes[scheme - 1]);
+    // The same scheme again is the same palette object: Qt then does nothing.
+    QApplication::setPalette(palette);
 }
 
 QImage DrawAppIconImage() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,6 @@ TEST(ReportToCloud, FailedWriteLogsTheFailureLine) {
 
 // ---- one module command at a time ----
 
-// A write of an empty area 1 answered as given: frames at t0, +118, then the end frames.
 TEST(CommandQueue, ASettingClickedDuringAWriteStartsAfterTheWritesLastFrame) {
     Bench b;
     const long long t0 = b.p().Now();
