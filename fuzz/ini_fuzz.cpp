@@ -6,7 +6,7 @@
 //
 // Checked on every input: no crash, no hang, reads never longer than 10239 bytes, the kept
 // copy answers like a fresh parse, a write to a regular file succeeds and changes the file
-// in one place only (GBK files), and a written key reads back as written, modulo the
+// in one place only (GBK files, clean texts), and a written key reads back as written, modulo the
 // trimming, quote and length rules, whenever its texts cannot turn into other syntax
 // (no CR, LF or zero byte, no half character at the end, no "=" in the key, ...).
 // Writing the same value again leaves the file as it is.
@@ -161,14 +161,18 @@ bool HasTrailingBlank(std::string_view value, bool utf16) {
     return !chars.empty() && chars.back().size() == 1 && BlankUnit(chars.back()[0]);
 }
 
+// Lines by the rules (a lead byte takes even a CR or an LF with it), ends included.
 std::vector<std::string_view> Lines(std::string_view s) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) {
-            lines.push_back(s.substr(start, i + 1 - start));
-            start = i + 1;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '\n' || s[i] == '\r') {
+            const std::size_t end = (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ? i + 2 : i + 1;
+            lines.push_back(s.substr(start, end - start));
+            start = i = end;
+            continue;
         }
+        i += IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     }
     if (start < s.size()) lines.push_back(s.substr(start));
     return lines;
@@ -221,10 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Writing into a regular file in a folder of ours always succeeds.
     Check(WriteConfigItem(file, section, key, value), "the write succeeds");
     const std::string after = GetFile(file);
-    if (!utf16 && !(flags & 2)) CheckLocalChange(content, after);
     if (flags & 2) Check(!after.empty(), "a new file exists");
 
     const bool clean = Clean(section, utf16) && CleanKey(key, utf16) && Clean(value, utf16);
+    if (clean && !utf16 && !(flags & 2)) CheckLocalChange(content, after);
     const std::string back = ReadConfigItem(file, section, key);
     if (clean) Check(back == ExpectedValue(value, utf16), "a written key reads back as written");
 

@@ -19,8 +19,6 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <cstdio>
 
 #include <algorithm>
 #include <exception>
@@ -668,16 +666,12 @@ QtPlatform::~QtPlatform() {
 void QtPlatform::Start() {
     if (d_->started) return;
     d_->started = true;
-    QElapsedTimer T; T.start();
     d_->start();
-    fprintf(stderr, "build %lld\n", (long long)T.restart());
     // Nothing has been shown and no event loop has run yet: the start-up handler runs
     // before any input, byte or tick can be handled.
     d_->raise(EventKind::WindowCreated, ui::MainWindowId());
-    fprintf(stderr, "created %lld\n", (long long)T.restart());
     if (d_->gone) return;
     d_->centreAndShow();
-    fprintf(stderr, "show %lld\n", (long long)T.restart());
 }
 
 void QtPlatform::SetEventSink(EventSink sink) { d_->sink = std::move(sink); }

@@ -108,6 +108,11 @@ TEST_F(ReplyMonitorTest, BurstEndsElevenMillisecondsAfterItsFirstByte) {
     p().Receive(Bytes({0x05, 0x77, 0x88}));
     p().ReceiveAt(t0 + 10, Bytes({0x00}));  // joins the burst without prolonging it
     p().ReceiveAt(t0 + 12, Bytes({0x01}));  // after the tick: a burst of its own
+
+    p().RunFor(10);
+    EXPECT_EQ(Log(), "05 77 88 00 ");
+    p().RunFor(1);
+    EXPECT_EQ(Log(), "05 77 88 00 \r\n" + Decoded("05", kModeCustomA));
     Settle();
     EXPECT_EQ(Log(), "05 77 88 00 \r\n" + Decoded("05", kModeCustomA) + "01 \r\n");
 }
