@@ -32,7 +32,7 @@ void EraseArea(Platform& p, const Event&) { programming::EraseLearningArea(p, Ar
 template <void (*F)(Platform&)>
 void Plain(Platform& p, const Event&) { F(p); }
 
-void ByteReceived(Platform& p, const Event& e) { link::OnByteReceived(p, e.byte); }
+void ByteReceived(Platform& p, const Event& e) { serial_link::OnByteReceived(p, e.byte); }
 
 const std::map<std::string, Handler, std::less<>>& Handlers() {
     static const std::map<std::string, Handler, std::less<>> table = {
@@ -56,13 +56,13 @@ const std::map<std::string, Handler, std::less<>>& Handlers() {
         {"OnSetCurtainPanelCountClicked", {true, Plain<programming::OnSetCurtainPanelCountClicked>}},
         {"OnSetSwitchPanelCountClicked", {true, Plain<programming::OnSetSwitchPanelCountClicked>}},
         {"OnReportToCloudClicked", {true, Plain<programming::OnReportToCloudClicked>}},
-        {"OnPortButtonClicked", {true, Plain<link::OnPortButtonClicked>}},
+        {"OnPortButtonClicked", {true, Plain<serial_link::OnPortButtonClicked>}},
         {"OnOpenFileClicked", {true, Plain<config::OnOpenFileClicked>}},
 
-        {"OnClearLogClicked", {false, Plain<link::OnClearLogClicked>}},
-        {"OnTopmostClicked", {false, Plain<link::OnTopmostClicked>}},
+        {"OnClearLogClicked", {false, Plain<serial_link::OnClearLogClicked>}},
+        {"OnTopmostClicked", {false, Plain<serial_link::OnTopmostClicked>}},
         {"OnByteReceived", {false, ByteReceived}},
-        {"OnReplyTimerTick", {false, Plain<link::OnReplyTimerTick>}},
+        {"OnReplyTimerTick", {false, Plain<serial_link::OnReplyTimerTick>}},
         {"OnHelpTimerTick", {false, Plain<OnHelpTimerTick>}},
         {"OnReportKindListClosed", {false, Plain<programming::OnReportKindListClosed>}},
         {"OnSaveFileAsClicked", {false, Plain<config::OnSaveFileAsClicked>}},

@@ -4,7 +4,7 @@
 #include "platform/text.h"
 #include "ui/definition.h"
 
-namespace link {
+namespace serial_link {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool SendHexFrame(platform::Platform& p, std::string_view hexText) {
     return true;
 }
 
-}  // namespace link
+}  // namespace serial_link

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace link {
+namespace serial_link {
 
 enum class HexCheckResult { Valid, NotHex, TooLong };
 
@@ -26,4 +26,4 @@ std::string ByteToHexPair(int value);
 // Throws app::WindowClosed when the window was destroyed during the pause.
 bool SendHexFrame(platform::Platform& p, std::string_view hexText);
 
-}  // namespace link
+}  // namespace serial_link

@@ -4,7 +4,7 @@
 #include "platform/text.h"
 #include "ui/definition.h"
 
-namespace link {
+namespace serial_link {
 
 using platform::Property;
 
@@ -56,4 +56,4 @@ void OnReplyTimerTick(platform::Platform& p) {
     platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 0);
 }
 
-}  // namespace link
+}  // namespace serial_link

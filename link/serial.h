@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 
-namespace link {
+namespace serial_link {
 
 void OnPortButtonClicked(platform::Platform& p);
 void OnTopmostClicked(platform::Platform& p);
@@ -13,4 +13,4 @@ void OnClearLogClicked(platform::Platform& p);
 void OnByteReceived(platform::Platform& p, int byte);
 void OnReplyTimerTick(platform::Platform& p);
 
-}  // namespace link
+}  // namespace serial_link

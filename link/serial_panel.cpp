@@ -4,7 +4,7 @@
 #include "platform/text.h"
 #include "ui/definition.h"
 
-namespace link {
+namespace serial_link {
 
 using platform::Property;
 
@@ -56,4 +56,4 @@ void OnClearLogClicked(platform::Platform& p) {
     platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
 }
 
-}  // namespace link
+}  // namespace serial_link

@@ -187,40 +187,40 @@ struct Rec {
     Kind kind;
 };
 
-// Splits text into line records whose offsets start at `base`. A lead byte takes the next
-// byte with it even when that is a CR or an LF. Consecutive blank lines share one record.
+// The line that starts at text[start]: where it ends (line end included) and how long its
+// line end is. A lead byte takes the next byte with it even when that is a CR or an LF.
 template <class C>
-void SplitLines(View<C> text, std::size_t base, std::vector<Rec>& out) {
+std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t start = i;
-        std::size_t contentEnd = n;
-        std::size_t endLen = 0;
-        while (i < n) {
-            const unsigned c = Code(text[i]);
-            if (c == '\n') {
-                contentEnd = i;
-                endLen = 1;
-                break;
-            }
-            if (c == '\r') {
-                contentEnd = i;
-                endLen = (i + 1 < n && Code(text[i + 1]) == '\n') ? 2 : 1;
-                break;
-            }
-            i += Step(text, i);
-        }
-        i = contentEnd + endLen;
-        const Kind kind = ParseLine(text.substr(start, contentEnd - start)).kind;
-        if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank &&
-            out.back().off + out.back().len == base + start) {
-            out.back().len += static_cast<std::uint32_t>(i - start);
-            out.back().endLen = static_cast<std::uint8_t>(endLen);
-        } else {
-            out.push_back(Rec{static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(i - start),
-                              static_cast<std::uint8_t>(endLen), kind});
-        }
+    for (std::size_t i = start; i < n; i += Step(text, i)) {
+        const unsigned c = Code(text[i]);
+        if (c == '\n') return {i + 1, 1};
+        if (c == '\r') return (i + 1 < n && Code(text[i + 1]) == '\n') ? std::pair{i + 2, std::size_t{2}}
+                                                                      : std::pair{i + 1, std::size_t{1}};
+    }
+    return {n, 0};
+}
+
+// Appends the record of text[start, end); consecutive blank lines share one record.
+template <class C>
+void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, std::vector<Rec>& out) {
+    const Kind kind = ParseLine(text.substr(start, end - endLen - start)).kind;
+    if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank &&
+        out.back().off + out.back().len == start) {
+        out.back().len += static_cast<std::uint32_t>(end - start);
+        out.back().endLen = static_cast<std::uint8_t>(endLen);
+        return;
+    }
+    out.push_back(Rec{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                      static_cast<std::uint8_t>(endLen), kind});
+}
+
+template <class C>
+void SplitLines(View<C> text, std::vector<Rec>& out) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [end, endLen] = LineAt(text, pos);
+        PushLine(text, pos, end, endLen, out);
+        pos = end;
     }
 }
 
@@ -288,13 +288,13 @@ AnyDoc ParseFile(std::string bytes) {
         for (std::size_t i = 0; i < units; ++i)
             doc.text[i] = static_cast<char16_t>(Code(bytes[2 + 2 * i]) | (Code(bytes[3 + 2 * i]) << 8));
         if ((bytes.size() - 2) % 2 != 0) doc.tail.assign(1, bytes.back());
-        SplitLines<char16_t>(doc.text, 0, doc.recs);
+        SplitLines<char16_t>(doc.text, doc.recs);
         doc.IndexHeaders();
         return doc;
     }
     Doc<char> doc;
     doc.text = std::move(bytes);
-    SplitLines<char>(doc.text, 0, doc.recs);
+    SplitLines<char>(doc.text, doc.recs);
     doc.IndexHeaders();
     return doc;
 }
@@ -457,19 +457,48 @@ Text<C> EditedText(const Doc<C>& doc, const Edit<C>& edit) {
     return out;
 }
 
-// Makes the edit in the kept copy, once the file on disk holds `newText`.
+// Makes the edit in the kept copy, once the file on disk holds `newText`. The lines from
+// the edit on are split again until they meet a line start of the old file: usually right
+// after the edit's own lines, later when the edit ends in half a character (a value
+// ending in a lead byte takes the CR or LF after it, and the line runs on).
 template <class C>
 void ApplyEdit(Doc<C>& doc, const Edit<C>& edit, Text<C>&& newText) {
     const std::size_t from = OffsetOf(doc, edit.a);
     const std::size_t to = OffsetOf(doc, edit.b);
-    std::vector<Rec> lines;
-    SplitLines<C>(edit.text, from, lines);
     const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
-    for (std::size_t r = edit.b; r < doc.recs.size(); ++r)
-        doc.recs[r].off = static_cast<std::uint32_t>(static_cast<std::int64_t>(doc.recs[r].off) + delta);
-    doc.recs.erase(doc.recs.begin() + static_cast<std::ptrdiff_t>(edit.a),
-                   doc.recs.begin() + static_cast<std::ptrdiff_t>(edit.b));
-    doc.recs.insert(doc.recs.begin() + static_cast<std::ptrdiff_t>(edit.a), lines.begin(), lines.end());
+    const std::size_t n = doc.recs.size();
+    auto shifted = [&](std::size_t r) {
+        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs[r].off) + delta);
+    };
+
+    // A line ended by a lone CR before the edit takes an LF the edit may start with.
+    std::size_t first = edit.a;
+    if (first > 0) {
+        const Rec& before = doc.recs[first - 1];
+        if (before.endLen == 1 && Code(doc.text[before.off + before.len - 1]) == '\r') --first;
+    }
+    const View<C> text(newText);
+    std::size_t pos = first < edit.a ? doc.recs[first].off : from;
+    const std::size_t editEnd = from + edit.text.size();
+    std::vector<Rec> lines;
+    std::size_t next = edit.b;  // the first old record kept after the edit
+    for (;;) {
+        if (pos >= editEnd) {
+            while (next < n && shifted(next) < pos) ++next;
+            if (next < n && shifted(next) == pos) break;
+        }
+        if (pos >= text.size()) {
+            next = n;
+            break;
+        }
+        const auto [end, endLen] = LineAt(text, pos);
+        PushLine(text, pos, end, endLen, lines);
+        pos = end;
+    }
+    for (std::size_t r = next; r < n; ++r) doc.recs[r].off = static_cast<std::uint32_t>(shifted(r));
+    doc.recs.erase(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
+                   doc.recs.begin() + static_cast<std::ptrdiff_t>(next));
+    doc.recs.insert(doc.recs.begin() + static_cast<std::ptrdiff_t>(first), lines.begin(), lines.end());
     doc.text = std::move(newText);
     doc.IndexHeaders();
 }

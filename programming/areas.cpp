@@ -32,9 +32,9 @@ bool HasFrameFields(int area, int circuit, int state) {
 bool AllCodesPass(Platform& p, int area) {
     for (int entry = 1; entry <= ui::kEntriesPerArea; ++entry) {
         const std::string code = CodeOf(p, ui::RowOf(area, entry));
-        const link::HexCheckResult verdict = link::CheckHexText(platform::RemoveAllBlanks(code));
-        if (verdict == link::HexCheckResult::Valid) continue;
-        const std::string reason = verdict == link::HexCheckResult::TooLong ? "请检查数据长度\r\n"
+        const serial_link::HexCheckResult verdict = serial_link::CheckHexText(platform::RemoveAllBlanks(code));
+        if (verdict == serial_link::HexCheckResult::Valid) continue;
+        const std::string reason = verdict == serial_link::HexCheckResult::TooLong ? "请检查数据长度\r\n"
                                                                              : "请检查输入的数据是否为十六进制\r\n";
         // The box offers Cancel too, but either answer ends the write.
         p.ShowMessageBox(reason + code, MessageButtons::OkCancel, "");
@@ -55,7 +55,7 @@ void SendEntries(Platform& p, FrameSender& sender, int area) {
             const std::string bare = platform::RemoveAllBlanks(code);
             // Edited since the test into something that is no longer hex: never send it
             // with its bad digits read as zeros.
-            if (link::CheckHexText(bare) == link::HexCheckResult::Valid && HasFrameFields(area, circuit, state)) {
+            if (serial_link::CheckHexText(bare) == serial_link::HexCheckResult::Valid && HasFrameFields(area, circuit, state)) {
                 sender.Send(EntryFrame(area, entry, circuit, state, bare));
                 app::Pause(p, 100);
             }

@@ -7,7 +7,7 @@
 namespace programming::detail {
 
 bool FrameSender::Send(std::string_view hexText) {
-    const bool written = link::SendHexFrame(p_, hexText);
+    const bool written = serial_link::SendHexFrame(p_, hexText);
     if (!written) allWritten_ = false;
     return written;
 }

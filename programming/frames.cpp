@@ -14,11 +14,11 @@ std::string AreaEndFrame(int area) { return "FD66666666AAABB" + platform::ToText
 std::string AreaEraseFrame(int area) { return "FD66666666AAABF" + platform::ToText(area) + "BF"; }
 
 std::string EntryFrame(int area, int entry, int circuit, int state, const std::string& codeWithoutBlanks) {
-    std::string frame = "F7F4" + link::ByteToHexPair(entry);
+    std::string frame = "F7F4" + serial_link::ByteToHexPair(entry);
     if (area == kSceneArea)
-        frame += "01" + link::ByteToHexPair(circuit - 1);  // scene "0号" is circuit index 1
+        frame += "01" + serial_link::ByteToHexPair(circuit - 1);  // scene "0号" is circuit index 1
     else
-        frame += link::ByteToHexPair(circuit) + link::ByteToHexPair(state);
+        frame += serial_link::ByteToHexPair(circuit) + serial_link::ByteToHexPair(state);
     return frame + codeWithoutBlanks;
 }
 

@@ -48,9 +48,9 @@ void ReportIf(Platform& p, Test test, Line line) {
     const int state = SelectionOf(p, ui::ReportStateChoice());
     if (channel < 0 || channel > 255 || state < 0 || state > 255) return;
 
-    const std::string frame = "F1F2" + link::ByteToHexPair(kind + 1) + link::ByteToHexPair(channel) +
-                              link::ByteToHexPair(state) + "BF";
-    const bool written = link::SendHexFrame(p, frame);
+    const std::string frame = "F1F2" + serial_link::ByteToHexPair(kind + 1) + serial_link::ByteToHexPair(channel) +
+                              serial_link::ByteToHexPair(state) + "BF";
+    const bool written = serial_link::SendHexFrame(p, frame);
     detail::AppendLog(p, written ? line(TextOf(p, ui::ReportChannelChoice()), TextOf(p, ui::ReportKindChoice()),
                                         TextOf(p, ui::ReportStateChoice()))
                                  : detail::NotAllSentText());

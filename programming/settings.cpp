@@ -49,8 +49,8 @@ int SelectionOf(Platform& p, platform::ControlId choice) {
 std::optional<SettingFrame> ItemFrame(Platform& p, platform::ControlId choice, const std::string& prefix,
                                       const std::string& lead, const std::string& trail) {
     const std::string item = platform::GetText(p, choice, Property::ComboText);
-    if (item.size() != 2 || link::CheckHexText(item) != link::HexCheckResult::Valid) return std::nullopt;
-    const int value = link::HexPairToByte(item);
+    if (item.size() != 2 || serial_link::CheckHexText(item) != serial_link::HexCheckResult::Valid) return std::nullopt;
+    const int value = serial_link::HexPairToByte(item);
     return SettingFrame{prefix + item + "BF", lead + platform::ToText(value) + trail};
 }
 

@@ -1,10 +1,3 @@
-// <unistd.h>, which gtest includes, declares the POSIX function ::link, and a function and
-// a namespace of one name cannot share a translation unit. Declare it under another name
-// first; its include guard then keeps gtest from declaring it again.
-#define link posix_link
-#include <unistd.h>
-#undef link
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +10,7 @@
 
 namespace {
 
-using link::HexCheckResult;
+using serial_link::HexCheckResult;
 
 TEST(CheckHexText, Verdicts) {
     struct Case {
@@ -45,14 +38,14 @@ TEST(CheckHexText, Verdicts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 20));
-        EXPECT_EQ(link::CheckHexText(c.text), c.expected);
+        EXPECT_EQ(serial_link::CheckHexText(c.text), c.expected);
     }
 }
 
 TEST(CheckHexText, VerdictTexts) {
-    EXPECT_EQ(link::VerdictText(HexCheckResult::Valid), "合法");
-    EXPECT_EQ(link::VerdictText(HexCheckResult::NotHex), "非法");
-    EXPECT_EQ(link::VerdictText(HexCheckResult::TooLong), "数据超长");
+    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::Valid), "合法");
+    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::NotHex), "非法");
+    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::TooLong), "数据超长");
 }
 
 TEST(HexPairToByte, ReadsTheFirstTwoDigits) {
@@ -66,7 +59,7 @@ TEST(HexPairToByte, ReadsTheFirstTwoDigits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(link::HexPairToByte(c.text), c.expected);
+        EXPECT_EQ(serial_link::HexPairToByte(c.text), c.expected);
     }
 }
 
@@ -79,25 +72,25 @@ TEST(ByteToHexPair, TwoUpperCaseDigits) {
                                      {30, "1E"}, {41, "29"}, {64, "40"}, {255, "FF"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(link::ByteToHexPair(c.value), c.expected);
+        EXPECT_EQ(serial_link::ByteToHexPair(c.value), c.expected);
     }
 }
 
 TEST(ByteToHexPair, EveryByteRoundTripsThroughAValidPair) {
     for (int v = 0; v <= 255; ++v) {
         SCOPED_TRACE(v);
-        const std::string pair = link::ByteToHexPair(v);
+        const std::string pair = serial_link::ByteToHexPair(v);
         ASSERT_EQ(pair.size(), 2u);
-        EXPECT_EQ(link::CheckHexText(pair), HexCheckResult::Valid);
-        EXPECT_EQ(link::HexPairToByte(pair), v);
+        EXPECT_EQ(serial_link::CheckHexText(pair), HexCheckResult::Valid);
+        EXPECT_EQ(serial_link::HexPairToByte(pair), v);
     }
 }
 
 TEST(ByteToHexPair, OutOfRangeStillGivesTwoDigits) {
     // Not a promise to callers, only that a frame keeps its shape.
-    EXPECT_EQ(link::ByteToHexPair(-1), "FF");
-    EXPECT_EQ(link::ByteToHexPair(-2), "FE");
-    EXPECT_EQ(link::ByteToHexPair(256), "00");
+    EXPECT_EQ(serial_link::ByteToHexPair(-1), "FF");
+    EXPECT_EQ(serial_link::ByteToHexPair(-2), "FE");
+    EXPECT_EQ(serial_link::ByteToHexPair(256), "00");
 }
 
 class SendHexFrameTest : public ::testing::Test {
@@ -131,7 +124,7 @@ TEST(SendHexFrame, WritesTheBytesThenPausesOneMillisecondPerCharacter) {
         ASSERT_TRUE(h.p().PortOpen());
         const long long start = h.p().Now();
 
-        EXPECT_TRUE(link::SendHexFrame(h.p(), c.text));
+        EXPECT_TRUE(serial_link::SendHexFrame(h.p(), c.text));
 
         ASSERT_EQ(h.p().writes.size(), 1u);
         EXPECT_EQ(h.p().writes[0].bytes, c.bytes);
@@ -143,15 +136,15 @@ TEST(SendHexFrame, WritesTheBytesThenPausesOneMillisecondPerCharacter) {
 TEST_F(SendHexFrameTest, EmptyTextWritesNothingAndDoesNotPause) {
     OpenPort();
     const long long start = p().Now();
-    EXPECT_TRUE(link::SendHexFrame(p(), ""));
+    EXPECT_TRUE(serial_link::SendHexFrame(p(), ""));
     EXPECT_EQ(p().SentBytes(), "");
     EXPECT_EQ(p().Now(), start);
 }
 
 TEST_F(SendHexFrameTest, ClosedPortWritesNothingAndDoesNotPause) {
     const long long start = p().Now();
-    EXPECT_FALSE(link::SendHexFrame(p(), "FD66666666AAAAAABF"));
-    EXPECT_FALSE(link::SendHexFrame(p(), ""));
+    EXPECT_FALSE(serial_link::SendHexFrame(p(), "FD66666666AAAAAABF"));
+    EXPECT_FALSE(serial_link::SendHexFrame(p(), ""));
     EXPECT_TRUE(p().writes.empty());
     EXPECT_EQ(p().Now(), start);
 }
@@ -160,7 +153,7 @@ TEST_F(SendHexFrameTest, FailedWriteAnswersFalseWithoutPause) {
     OpenPort();
     p().writesFail = true;
     const long long start = p().Now();
-    EXPECT_FALSE(link::SendHexFrame(p(), "FD66666666AAAAAABF"));
+    EXPECT_FALSE(serial_link::SendHexFrame(p(), "FD66666666AAAAAABF"));
     EXPECT_TRUE(p().writes.empty());
     EXPECT_EQ(p().Now(), start);
 }
@@ -168,7 +161,7 @@ TEST_F(SendHexFrameTest, FailedWriteAnswersFalseWithoutPause) {
 TEST_F(SendHexFrameTest, WindowClosedDuringThePauseStopsTheCaller) {
     OpenPort();
     p().CloseWindowAt(p().Now() + 5);
-    EXPECT_THROW(link::SendHexFrame(p(), "FD66666666AAAAAABF"), app::WindowClosed);
+    EXPECT_THROW(serial_link::SendHexFrame(p(), "FD66666666AAAAAABF"), app::WindowClosed);
     EXPECT_EQ(p().writes.size(), 1u);
 }
 

@@ -1,10 +1,3 @@
-// <unistd.h>, which gtest includes, declares the POSIX function ::link, and a function and
-// a namespace of one name cannot share a translation unit. Declare it under another name
-// first; its include guard then keeps gtest from declaring it again.
-#define link posix_link
-#include <unistd.h>
-#undef link
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>

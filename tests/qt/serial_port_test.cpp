@@ -176,6 +176,34 @@ private slots:
         QCOMPARE(rec.duringSend, 0);
     }
 
+    void writeThatCannotCompleteTimesOutAndLeavesNothingBehind() {
+        Rig rig;
+        QVERIFY(rig.port.open());
+        rig.module.setReading(false);
+        const std::string block(1 << 20, '\x5A');  // far more than the kernel buffers
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!rig.port.send(block));
+        const qint64 took = t.elapsed();
+        QVERIFY2(took >= 900 && took < 5000, qPrintable(QString::number(took)));
+        QVERIFY(rig.port.isOpen());  // a slow line is no dead device
+
+        // The rest of the block must not follow later: the next frame comes right after
+        // whatever the kernel had already taken.
+        rig.module.setReading(true);
+        std::this_thread::sleep_for(200ms);
+        QTest::qWait(200);  // give a leftover write buffer its chance to drain
+        QVERIFY(rig.port.send("\xAB\xCD"));
+        QVERIFY(rig.module.waitForBytes(2, 5s));
+        std::this_thread::sleep_for(200ms);
+        QTest::qWait(100);
+        const std::string got = rig.module.receivedBytes();
+        QVERIFY2(got.size() < block.size(), qPrintable(QString::number(got.size())));
+        QVERIFY(got.size() >= 2);
+        QCOMPARE(got.substr(got.size() - 2), std::string("\xAB\xCD"));
+        QVERIFY(got.substr(0, got.size() - 2).find_first_not_of('\x5A') == std::string::npos);
+    }
+
     void missingPortNumberFails() {
         Rig rig;
         QVERIFY(rig.port.open());

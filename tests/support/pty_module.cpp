@@ -76,6 +76,11 @@ PtyModule::~PtyModule() {
 void PtyModule::run() {
     std::vector<unsigned char> buf(4096);
     for (;;) {
+        if (!reading_) {
+            pollfd wake{wakeRead_, POLLIN, 0};
+            if (::poll(&wake, 1, 10) > 0) return;
+            continue;
+        }
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         const int r = ::poll(fds, 2, -1);
         if (r < 0) {
@@ -180,6 +185,10 @@ void PtyModule::replyWhen(std::string trigger, std::string reply) {
 void PtyModule::clearRules() {
     std::lock_guard lock(mutex_);
     rules_.clear();
+}
+
+void PtyModule::setReading(bool reading) {
+    reading_ = reading;
 }
 
 void PtyModule::stopThread() {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -67,6 +68,10 @@ public:
     void replyWhen(std::string trigger, std::string reply);
     void clearRules();
 
+    // A far side that stops reading: what the tool writes piles up in the kernel until its
+    // writes can no longer complete. Reading resumes with setReading(true).
+    void setReading(bool reading);
+
     // The device vanishes: the master is closed and the device node goes away.
     void closeFarSide();
     bool isFarSideOpen() const;
@@ -88,6 +93,7 @@ private:
     int wakeWrite_ = -1;
     std::string slavePath_;
     std::thread reader_;
+    std::atomic<bool> reading_{true};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
