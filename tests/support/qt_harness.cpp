@@ -18,7 +18,7 @@ namespace qttest {
 std::string Gbk(const QString& text) { return platform::qt::FromQString(text); }
 QString FromGbk(const std::string& gbk) { return platform::qt::ToQString(gbk); }
 
-QtRun::QtRun() {
+QtRun::QtRun(platform::SerialDeviceDirs dirs) : dirs_(std::move(dirs)) {
     if (!temp_.isValid()) qFatal("no temporary folder");
     dir_ = temp_.path().toStdString();
     startRun();
@@ -54,7 +54,7 @@ void QtRun::startRun() {
     app::TitlePrefix.clear();
     app::CurrentConfigPath.clear();
     events.clear();
-    platform_ = std::make_unique<QtPlatform>(dir_);
+    platform_ = std::make_unique<QtPlatform>(dir_, dirs_);
     // Tests run without QApplication::exec(); the one that checks quitting turns it back on.
     platform_->setQuitOnClose(false);
     QtPlatform* p = platform_.get();

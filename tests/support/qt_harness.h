@@ -23,7 +23,8 @@ QString FromGbk(const std::string& gbk);
 
 class QtRun {
 public:
-    QtRun();
+    // dirs: where the serial ports are looked up (a pseudo-terminal's device folder).
+    explicit QtRun(platform::SerialDeviceDirs dirs = {});
     ~QtRun();
     QtRun(const QtRun&) = delete;
     QtRun& operator=(const QtRun&) = delete;
@@ -46,6 +47,7 @@ private:
 
     QTemporaryDir temp_;
     std::string dir_;
+    platform::SerialDeviceDirs dirs_;
     std::unique_ptr<QtPlatform> platform_;
 };
 
