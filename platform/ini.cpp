@@ -739,6 +739,13 @@ bool WriteDoc(const std::string& path, const std::string& target, const struct s
         ok = ReplaceFile(target, old, FileBytes(doc, newText), stamp);
     }
     if (!ok) return false;
+    if constexpr (std::is_same_v<C, char>) {
+        // A GBK file whose first line now starts with FF FE reads as UTF-16 from now on.
+        if (newText.size() >= 2 && Code(newText[0]) == 0xFF && Code(newText[1]) == 0xFE) {
+            Keep(path, stamp, ParseFile(std::move(newText)));
+            return true;
+        }
+    }
     ApplyEdit(doc, *edit, std::move(newText));
     if (fresh) {
         Keep(path, stamp, std::move(*fresh));

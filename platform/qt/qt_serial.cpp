@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <poll.h>
 
 #include "platform/platform.h"
 
@@ -143,5 +144,19 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
     // keeps reporting it from every read notification, tens of thousands of times a
     // second, until the port is closed, so the first report closes it. Bytes received
     // before that stay due: they did arrive.
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) closeDevice();
+    //
+    // ReadError alone proves nothing, though. Qt opens the tty with VMIN = VTIME = 0, where
+    // a read that finds nothing returns 0, and Qt takes any 0 for an error. That happens
+    // whenever send() has already taken the bytes whose arrival woke the read notifier
+    // (waitForBytesWritten reads too): a stale notification, on a perfectly good port.
+    // Only a hang-up tells a dead device from that.
+    if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && deviceHungUp())) closeDevice();
+}
+
+bool QtSerialPort::deviceHungUp() const {
+    const int fd = port_->handle();
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return false;  // asked again at the next notification
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }

@@ -46,6 +46,7 @@ private:
     void onErrorOccurred(QSerialPort::SerialPortError error);
     void deliver(std::uint64_t generation);
     void closeDevice();
+    bool deviceHungUp() const;
 
     platform::SerialDeviceDirs dirs_;
     QSerialPort* port_;  // child, so it goes with us

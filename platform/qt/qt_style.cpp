@@ -13,8 +13,13 @@ namespace platform::qt {
 
 namespace {
 
-// Fusion draws the controls; the choice lists drop down below their field the way
-// users of the tool know them, instead of opening over it.
+// Fusion draws the controls, with three changes for a window laid out in fixed pixels:
+// - choice lists drop down below their field instead of opening over it;
+// - tab headers are as low as the page layouts expect (the rows start 23 pixels below
+//   the tab control's top edge);
+// - a tab page covers the whole pane, border included, so that controls placed at the
+//   pane's edge are not cut off (the page draws no background; the border shows
+//   wherever no control covers it).
 class ThemedStyle : public QProxyStyle {
 public:
     ThemedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -23,6 +28,16 @@ public:
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_ComboBox_Popup) return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabVSpace) return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        if (element == SE_TabWidgetTabContents) return QProxyStyle::subElementRect(SE_TabWidgetTabPane, option, widget);
+        return QProxyStyle::subElementRect(element, option, widget);
     }
 };
 

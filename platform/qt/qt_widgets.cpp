@@ -11,8 +11,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyleOptionGroupBox>
-#include <QStylePainter>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegion>
+#include <qdrawutil.h>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -325,19 +327,26 @@ void CaptionGroupBox::setCaptionColor(const QColor& color) {
     update();
 }
 
-void CaptionGroupBox::paintEvent(QPaintEvent* event) {
-    if (!captionColor_.isValid()) {
-        QGroupBox::paintEvent(event);
-        return;
-    }
-    // The colour goes into this paint's option only: a palette on the box would reach
-    // every child inside it.
-    QStylePainter painter(this);
-    QStyleOptionGroupBox option;
-    initStyleOption(&option);
-    option.textColor = captionColor_;
-    option.palette.setColor(QPalette::WindowText, captionColor_);
-    painter.drawComplexControl(QStyle::CC_GroupBox, option);
+void CaptionGroupBox::paintEvent(QPaintEvent*) {
+    // Drawn the classic way: the caption sits in the top border line, which runs through
+    // the middle of the caption's height, so that controls placed a dozen pixels below
+    // the box's top edge stand clear of the border.
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString caption = title();
+    const QRect captionRect(8, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+
+    painter.save();
+    if (!caption.isEmpty()) painter.setClipRegion(QRegion(rect()) - QRegion(captionRect));
+    // An etched line, as group boxes have always been drawn.
+    qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+    painter.restore();
+
+    if (caption.isEmpty()) return;
+    QColor color = captionColor_.isValid() ? captionColor_ : palette().color(QPalette::WindowText);
+    if (!isEnabled()) color = palette().color(QPalette::Disabled, QPalette::WindowText);
+    painter.setPen(color);
+    painter.drawText(captionRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 // ---------------------------------------------------------------- main window

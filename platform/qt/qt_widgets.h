@@ -91,7 +91,8 @@ private:
     bool programmatic_ = false;
 };
 
-// A group box whose caption has its own colour while its children keep theirs.
+// A group box drawn with its caption in the top border, in a colour of its own if
+// given (the children keep theirs).
 class CaptionGroupBox : public QGroupBox {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTest>
+#include <QTimer>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -202,6 +203,29 @@ private slots:
         QVERIFY(got.size() >= 2);
         QCOMPARE(got.substr(got.size() - 2), std::string("\xAB\xCD"));
         QVERIFY(got.substr(0, got.size() - 2).find_first_not_of('\x5A') == std::string::npos);
+    }
+
+    void sendBetweenReadinessAndReadKeepsThePortAlive_data() {
+        QTest::addColumn<bool>("viaTimer");
+        QTest::newRow("posted") << false;
+        QTest::newRow("timer") << true;
+    }
+    void sendBetweenReadinessAndReadKeepsThePortAlive() {
+        QFETCH(bool, viaTimer);
+        Rig rig;
+        Recorder rec(rig.port);
+        QVERIFY(rig.port.open());
+        for (int round = 0; round < 20; ++round) {
+            QVERIFY(rig.module.send("\x01\x77\x88\x03"));
+            std::this_thread::sleep_for(20ms);  // readable before the loop looks
+            if (viaTimer)
+                QTimer::singleShot(0, &rig.port, [&] { rig.port.send("\xFD"); });
+            else
+                QMetaObject::invokeMethod(&rig.port, [&] { rig.port.send("\xFD"); }, Qt::QueuedConnection);
+            QTest::qWait(30);
+            QVERIFY2(rig.port.isOpen(), qPrintable(QString("round %1").arg(round)));
+        }
+        QTRY_COMPARE(rec.bytes.size(), size_t(80));
     }
 
     void missingPortNumberFails() {

@@ -121,11 +121,13 @@ private slots:
         QCOMPARE(at(ui::CodeBox(247)), QPoint(110, 24));                   // scene rows: no state choice
         QCOMPARE(at(ui::EraseButton(4)), QPoint(779, 384));
         QCOMPARE(p.widget(ui::CodeBox(16))->size(), QSize(230, 20));
-        // A style change lays the tab control out anew; the rows must follow.
-        platform::qt::ApplyVisualStyle(1);
+        // A taller header moves the pages down; the rows must stay where they were.
+        QFont big = tabs->font();
+        big.setPixelSize(30);
+        tabs->setFont(big);
         QCoreApplication::processEvents();
+        QVERIFY(p.widget(ui::CodeBox(41))->parentWidget()->mapTo(tabs, QPoint(0, 0)).y() > 30);
         QCOMPARE(at(ui::CodeBox(41)), QPoint(824, 23 + 200));
-        platform::qt::ApplyVisualStyle(2);
 
         // The progress bar lies over the tab control's lower strip and is drawn on top.
         QWidget* bar = p.widget(ui::ProgressBar());
