@@ -1,7 +1,7 @@
 // The 820 learning items of a configuration file, one INI call each: writes into a new
 // file, writes over an existing file, reads. Prints milliseconds; the target is at most
 // 50 ms for each. Usage: ini_bench [folder] (default: a new folder under /tmp).
-// Compiled with -fexec-charset=GBK: the Chinese literals are GBK bytes.
+// The Chinese literals are compiled to GBK bytes (execution character set GB18030).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,8 +46,8 @@ std::vector<Item> Items(int variant) {
                          std::to_string((row + variant) % 65)});
     for (int row = 1; row <= 246; ++row) {
         const int a = (row == 206 || row == 207) ? 5 : area(row);
-        items.push_back({"区块" + std::to_string(a) + "状态", "状态" + std::to_string(row),
-                         std::to_string((row + variant) % 3)});
+        items.push_back(
+            {"区块" + std::to_string(a) + "状态", "状态" + std::to_string(row), std::to_string((row + variant) % 3)});
     }
     return items;
 }
@@ -68,8 +68,8 @@ struct Figures {
     std::vector<double> runs;
     void Print(const char* what) {
         std::sort(runs.begin(), runs.end());
-        std::printf("%-52s %8.2f ms  (median of %zu; min %.2f, max %.2f)%s\n", what, runs[runs.size() / 2],
-                    runs.size(), runs.front(), runs.back(), runs[runs.size() / 2] <= 50.0 ? "" : "  ABOVE 50 ms");
+        std::printf("%-52s %8.2f ms  (median of %zu; min %.2f, max %.2f)%s\n", what, runs[runs.size() / 2], runs.size(),
+                    runs.front(), runs.back(), runs[runs.size() / 2] <= 50.0 ? "" : "  ABOVE 50 ms");
     }
 };
 

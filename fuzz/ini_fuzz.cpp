@@ -203,8 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key2 = input.ConsumeRandomLengthString(64);
     std::string content = input.ConsumeRemainingBytesAsString();
     if (flags & 1) content.insert(0, "\xFF\xFE");
-    const bool utf16 = content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
-                       static_cast<unsigned char>(content[1]) == 0xFE;
 
     const std::string file = Folder() + "/fuzz.ini";
     ForgetCachedFiles();  // the same path is rewritten faster than the clock ticks
@@ -214,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         PutFile(file, content);
     }
+    const bool utf16 = content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
+                       static_cast<unsigned char>(content[1]) == 0xFE;
 
     // Reading: bounded, and the kept copy answers the same.
     const std::string read = ReadConfigItem(file, section, key);
@@ -227,7 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string after = GetFile(file);
     if (flags & 2) Check(!after.empty(), "a new file exists");
 
-    const bool clean = Clean(section, utf16) && CleanKey(key, utf16) && Clean(value, utf16);
+    // A GBK file whose new first line starts with FF FE has become a UTF-16 file.
+    const bool utf16After = after.size() >= 2 && static_cast<unsigned char>(after[0]) == 0xFF &&
+                            static_cast<unsigned char>(after[1]) == 0xFE;
+    const bool clean = utf16After == utf16 && Clean(section, utf16) && CleanKey(key, utf16) && Clean(value, utf16);
     if (clean && !utf16 && !(flags & 2)) CheckLocalChange(content, after);
     const std::string back = ReadConfigItem(file, section, key);
     if (clean) Check(back == ExpectedValue(value, utf16), "a written key reads back as written");

@@ -38,6 +38,13 @@ seed preamble    '\\;k\\;v\\;\\;x\\;x=1\r\n[]\r\nk=2\r\n\000'
 seed utf16       's\\;k\\;v\\;s\\;k\\;[\000s\000]\000\r\000\n\000k\000=\0001\000\r\000\n\000\001'
 seed newfile     'n\\;k\\;v\\;n\\;k\\;\002'
 seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'
+# Inputs that once failed (a lead byte taking a line end, a file turned UTF-16 by a write).
+regression() { printf '%s' "$2" | base64 -d >"$work/corpus/$1"; }
+regression lead-lf    'c1w7a1w7XHM7dlw7alw7W3NdDQprPVVVpApqPTINCgA='
+regression lead-cr    'c1w7a1w7uVw7c1w7a1w7W3NdDQpryMnJycnJycnJycmJyT/JycnJycnJycnJycnJycnJXDt4PTGNClurKAprAAAcO3g9Mo0KW10NCms9Mw0zDQoA'
+regression bom-key    'XF7//jsAgDs7XP9cXP+BqFgA'
+regression bom-new    'XP///v///8cLCxD/Jbv/////XTva/wICAgICAgICAgICAgICAgICAgICAgICAgICAg=='
+regression bom-flags  'XDv//oC72HNcO2tcOzlcO3NcOwn/aw=='
 
 TMPDIR="$work/tmp" "$build/fuzz/ini_fuzz" \
     -max_total_time="$seconds" -max_len=24576 -timeout=20 -rss_limit_mb=2048 \

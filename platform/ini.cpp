@@ -1,5 +1,5 @@
 // Private-profile (INI) files as GetPrivateProfileStringA and WritePrivateProfileStringA
-// treat them: the rules are /work/shared/INI.md (a copy lives beside DESIGN.md).
+// treat them, over GBK byte strings. The rules are INI.md (beside DESIGN.md).
 //
 // How it works:
 //  - A file is held as its text (GBK bytes, or UTF-16 code units after a byte-order mark)
@@ -10,6 +10,11 @@
 //    file is the old text with that stretch replaced; it is written to a temporary file in
 //    the same folder, which then takes the file's place, and only after that succeeds does
 //    the kept copy take the edit. Every other byte of the file is carried over untouched.
+//    The temporary file and the old one swap names (renameat2 RENAME_EXCHANGE, falling
+//    back to rename): as atomic as a rename over the file, but ext4 does not then push the
+//    new file's data to the disk on the spot, which costs about ten times the whole write.
+//    There is no fsync: a crash of the program leaves the old or the new file, never half
+//    of one; a power cut in the seconds after a save may lose that save (see ReplaceFile).
 //  - The parsed file is kept per native path while the file on disk has the same device,
 //    inode, size and modification time (nanoseconds), so the 820 items of a configuration
 //    file are read or written without parsing the file 820 times.
@@ -23,14 +28,13 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <mutex>
-#include <new>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -44,7 +48,7 @@ namespace {
 constexpr std::size_t kValueLimit = 10239;
 // Larger files are not read (reading answers the empty text, writing fails): a private
 // profile of this size is not one, and the line records must stay addressable in 32 bits.
-constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 // The kept files: at most this many, and beyond the most recent one at most this much text.
 constexpr std::size_t kMaxCachedFiles = 8;
 constexpr std::size_t kMaxCachedBytes = std::size_t{64} << 20;
@@ -195,8 +199,9 @@ std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     for (std::size_t i = start; i < n; i += Step(text, i)) {
         const unsigned c = Code(text[i]);
         if (c == '\n') return {i + 1, 1};
-        if (c == '\r') return (i + 1 < n && Code(text[i + 1]) == '\n') ? std::pair{i + 2, std::size_t{2}}
-                                                                      : std::pair{i + 1, std::size_t{1}};
+        if (c == '\r')
+            return (i + 1 < n && Code(text[i + 1]) == '\n') ? std::pair{i + 2, std::size_t{2}}
+                                                            : std::pair{i + 1, std::size_t{1}};
     }
     return {n, 0};
 }
@@ -229,15 +234,13 @@ void SplitLines(View<C> text, std::vector<Rec>& out) {
 
 template <class C>
 struct Doc {
-    Text<C> text;             // the lines: after the byte-order mark, before an odd last byte
-    std::vector<Rec> recs;    // in file order
+    Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
+    std::vector<Rec> recs;               // in file order
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
-    std::string tail;         // UTF-16 only: an odd last byte, kept as it is
+    std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
     View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len); }
-    View<C> Content(std::size_t r) const {
-        return View<C>(text).substr(recs[r].off, recs[r].len - recs[r].endLen);
-    }
+    View<C> Content(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len - recs[r].endLen); }
 
     void IndexHeaders() {
         headers.clear();
@@ -682,8 +685,13 @@ bool ReplaceFile(const std::string& target, const struct stat* old, std::string_
     if (old) {
         // Owner first: a change of owner clears set-id bits, which fchmod then restores.
         struct stat mine;
-        if (::fstat(fd, &mine) == 0 && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid))
-            if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        if (::fstat(fd, &mine) == 0 && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Not allowed to give the file away: keep at least its group where we may.
+            if (::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+                // The new file stays ours; its permissions are still the old ones.
+            }
+        }
         if (::fchmod(fd, old->st_mode & 07777) != 0) return fail();
     }
     if (!WriteAll(fd, bytes.data(), bytes.size())) return fail();
@@ -694,9 +702,14 @@ bool ReplaceFile(const std::string& target, const struct stat* old, std::string_
     if (closed != 0) return fail();
 
     if (old) {
-        // Exchanging the two names is as atomic as a rename over the file and, on ext4, does
-        // not force the new file's data out to the disk on the spot (which a rename over an
-        // existing file does, at about ten times the cost). The old file then goes.
+        // Exchanging the two names is as atomic as a rename over the file: at every moment
+        // the name holds the old or the new file. Unlike a rename over an existing file it
+        // does not make ext4 start writing the new file's data out on the spot (its
+        // "auto_da_alloc"), which measured 160 to 300 ms for the 820 writes of a save
+        // against about 25 ms; an fdatasync per write measured about 400 ms. The price: a
+        // power cut within the kernel's write-back delay (some 30 s) after a save can leave
+        // the file empty, where the rename would have left it old or new. The old file,
+        // now under the temporary name, then goes.
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
             ::unlink(temp.c_str());
             stamp = StampOf(st);
@@ -724,8 +737,8 @@ bool ResolveTarget(const std::string& path, std::string& target) {
 }
 
 template <class C>
-bool WriteDoc(const std::string& path, const std::string& target, const struct stat* old, Doc<C>& doc,
-              AnyDoc* fresh, std::string_view section, const std::optional<std::string_view>& key,
+bool WriteDoc(const std::string& path, const std::string& target, const struct stat* old, Doc<C>& doc, AnyDoc* fresh,
+              std::string_view section, const std::optional<std::string_view>& key,
               const std::optional<std::string_view>& value) {
     const std::optional<Edit<C>> edit = PlanWrite(doc, section, key, value);
     if (!edit) return true;  // nothing changes: the file is left untouched
@@ -784,8 +797,8 @@ bool Write(const std::string& file, const std::string& sectionArg, const std::op
     // A read-only file is not replaced (the Windows functions cannot open it for writing).
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
     try {
-        return std::visit(
-            [&](auto& doc) { return WriteDoc(path, target, &old, doc, nullptr, section, key, value); }, cached->doc);
+        return std::visit([&](auto& doc) { return WriteDoc(path, target, &old, doc, nullptr, section, key, value); },
+                          cached->doc);
     } catch (...) {
         Forget(path);  // the kept copy may be half edited; the file is whatever the disk holds
         throw;

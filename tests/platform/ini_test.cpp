@@ -1,6 +1,6 @@
 // The private-profile rules of /work/shared/INI.md, one table row per rule, on fixture
-// files written byte for byte. This file is compiled with -fexec-charset=GBK: the Chinese
-// literals are GBK bytes.
+// files written byte for byte. The Chinese literals are compiled to GBK bytes (the logic's
+// execution character set, GB18030, which is GBK for all of them).
 #include "platform/ini.h"
 
 #include <dirent.h>
@@ -60,7 +60,6 @@ std::string Utf16Le(std::u16string_view text) {
     return out;
 }
 
-// <chrono> cannot be compiled with a GBK execution character set (its "µs").
 double Seconds() {
     struct timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -225,8 +224,7 @@ const ReadRow kReadRows[] = {
     // The 10239-byte cut, never inside a character.
     {"Value10239", "[s]\r\nk=" + k10239 + "\r\n", "s", "k", k10239},
     {"Value10240", "[s]\r\nk=" + k10239 + "b\r\n", "s", "k", k10239},
-    {"ValueCharacterStraddlesCut", "[s]\r\nk=" + std::string(10238, 'a') + "中\r\n", "s", "k",
-     std::string(10238, 'a')},
+    {"ValueCharacterStraddlesCut", "[s]\r\nk=" + std::string(10238, 'a') + "中\r\n", "s", "k", std::string(10238, 'a')},
     {"ValueCharacterEndsAtCut", "[s]\r\nk=" + std::string(10237, 'a') + "中x\r\n", "s", "k",
      std::string(10237, 'a') + "中"},
     {"QuotedValueCutAfterQuotes", "[s]\r\nk=\"" + k10239 + "b\"\r\n", "s", "k", k10239},
@@ -453,6 +451,22 @@ TEST_F(IniTest, WritingOneKeyChangesExactlyOneLine) {
     std::vector<std::string> withoutNew = c;
     withoutNew.erase(withoutNew.begin() + 8);
     EXPECT_EQ(withoutNew, b);
+}
+
+// Nothing is escaped, so a value that ends in a lead byte takes the line end after it
+// (as the Windows functions would); the kept copy must see the file as a fresh parse does.
+TEST_F(IniTest, ValueEndingInLeadByteTakesTheLineEnd) {
+    const std::string file = folder_ / "lead.ini";
+    PutFile(file, "[s]\rk=1\rj=2\r");
+    ASSERT_TRUE(WriteConfigItem(file, "s", "k", "\xB9"));
+    EXPECT_EQ(*GetFile(file), "[s]\rk=\xB9\rj=2\r");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(ReadConfigItem(file, "s", "k"), "\xB9\rj=2");
+        EXPECT_EQ(ReadConfigItem(file, "s", "j"), "");
+        ForgetCachedFiles();
+    }
+    ASSERT_TRUE(WriteConfigItem(file, "s", "j", "3"));
+    EXPECT_EQ(*GetFile(file), "[s]\rk=\xB9\rj=2\rj=3\r\n");
 }
 
 TEST_F(IniTest, NoChangeLeavesTheFileUntouched) {

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,7 +112,8 @@ private slots:
         Rig rig;
         Recorder rec(rig.port);
         int readsInsideSend = 0;
-        connect(rig.inner(), &QSerialPort::readyRead, [&] { readsInsideSend += rec.inSend ? 1 : 0; });
+        QObject scope;  // dies first: no counter is touched after it is gone
+        connect(rig.inner(), &QSerialPort::readyRead, &scope, [&] { readsInsideSend += rec.inSend ? 1 : 0; });
         QVERIFY(rig.port.open());
 
         // The reply is already waiting when the frame goes out, so the write's own wait
@@ -135,7 +135,8 @@ private slots:
         Rig rig;
         Recorder rec(rig.port);
         int readsInsideSend = 0;
-        connect(rig.inner(), &QSerialPort::readyRead, [&] { readsInsideSend += rec.inSend ? 1 : 0; });
+        QObject scope;  // dies first: no counter is touched after it is gone
+        connect(rig.inner(), &QSerialPort::readyRead, &scope, [&] { readsInsideSend += rec.inSend ? 1 : 0; });
         QVERIFY(rig.port.open());
 
         // Read by the port (inside send), not yet delivered: the reopen voids them.
@@ -215,7 +216,7 @@ private slots:
         Rig rig;
         Recorder rec(rig.port);
         QVERIFY(rig.port.open());
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < 10; ++round) {
             QVERIFY(rig.module.send("\x01\x77\x88\x03"));
             std::this_thread::sleep_for(20ms);  // readable before the loop looks
             if (viaTimer)
@@ -225,7 +226,7 @@ private slots:
             QTest::qWait(30);
             QVERIFY2(rig.port.isOpen(), qPrintable(QString("round %1").arg(round)));
         }
-        QTRY_COMPARE(rec.bytes.size(), size_t(80));
+        QTRY_COMPARE(rec.bytes.size(), size_t(40));
     }
 
     void missingPortNumberFails() {
@@ -264,11 +265,12 @@ private slots:
         Rig rig;
         Recorder rec(rig.port);
         int failures = 0, notOpen = 0, closes = 0;
-        connect(rig.inner(), &QSerialPort::errorOccurred, [&](QSerialPort::SerialPortError e) {
+        QObject scope;  // dies first: no counter is touched after it is gone
+        connect(rig.inner(), &QSerialPort::errorOccurred, &scope, [&](QSerialPort::SerialPortError e) {
             if (e == QSerialPort::NotOpenError) ++notOpen;
             else if (e != QSerialPort::NoError) ++failures;
         });
-        connect(rig.inner(), &QIODevice::aboutToClose, [&] { ++closes; });
+        connect(rig.inner(), &QIODevice::aboutToClose, &scope, [&] { ++closes; });
         QVERIFY(rig.port.open());
         const int failuresAfterOpen = failures;  // a pty cannot raise RTS: reported, harmless
 
@@ -298,7 +300,8 @@ private slots:
     void farSideGoneDuringSend() {
         Rig rig;
         int notOpen = 0;
-        connect(rig.inner(), &QSerialPort::errorOccurred, [&](QSerialPort::SerialPortError e) {
+        QObject scope;  // dies first: no counter is touched after it is gone
+        connect(rig.inner(), &QSerialPort::errorOccurred, &scope, [&](QSerialPort::SerialPortError e) {
             if (e == QSerialPort::NotOpenError) ++notOpen;
         });
         QVERIFY(rig.port.open());

@@ -53,6 +53,8 @@ private slots:
         if (QGuiApplication::clipboard()->text() == QStringLiteral("e0f")) {
             QTest::keySequence(box, QKeySequence::Paste);
             QCOMPARE(box->text(), QStringLiteral("abcDE0F"));
+        } else {
+            qInfo("no clipboard on this platform: pasting not checked");
         }
     }
 

@@ -211,8 +211,7 @@ struct FakePlatform::Impl {
         Deliver({EventKind::WindowDestroying, ui::MainWindowId(), 0});
         closing = false;
         alive = false;
-        portOpen = false;
-        ++portEpoch;
+        // The port is left as the shut-down left it, so a test can see that it closed it.
         for (Control& c : controls) ++c.timerGeneration;
     }
 };

@@ -1,0 +1,234 @@
+// Message boxes and the file dialog, answered from the test as a user would.
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include <string>
+
+#include "tests/support/qt_harness.h"
+#include "ui/definition.h"
+
+using platform::EventKind;
+using platform::MessageButtons;
+using platform::Property;
+using qttest::Gbk;
+using qttest::QtRun;
+using qttest::WhenModal;
+
+namespace {
+
+void Touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[x]\r\n");
+}
+
+// Types a name into the dialog's name field as the user would: with the field focused,
+// the dialog's own late updates (its folder listing arriving) leave the typed text alone.
+void TypeName(QFileDialog* d, const QString& name) {
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return;
+    d->activateWindow();
+    edit->setFocus();
+    (void)QTest::qWaitFor([edit] { return edit->hasFocus(); }, 3000);
+    edit->selectAll();
+    // Keys for ASCII, an input method's commit for the rest (Chinese is not typed key by key).
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(edit, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(edit, &commit);
+        }
+    }
+}
+
+QAbstractButton* ConfirmButton(QFileDialog* d) {
+    auto* buttons = d->findChild<QDialogButtonBox*>();
+    if (!buttons) return nullptr;
+    for (QAbstractButton* b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) return b;
+    return nullptr;
+}
+
+// Presses the dialog's Open or Save button, as the user would. When it cannot be pressed
+// the dialog is cancelled, so that a failing test never hangs in it.
+bool Confirm(QFileDialog* d) {
+    QAbstractButton* b = ConfirmButton(d);
+    // The dialog enables the button once its folder listing has caught up.
+    if (b) (void)QTest::qWaitFor([b] { return b->isEnabled(); }, 5000);
+    if (!b || !b->isEnabled()) {
+        d->reject();
+        return false;
+    }
+    b->click();
+    return true;
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxAnswersAndKeepsTicksGoing() {
+        QtRun run;
+        QtPlatform& p = run.p();
+
+        // Esc on an OK/Cancel box is Cancel. While it is open, timer ticks are handled:
+        // the reply timer's tick ends the log line and stops the timer.
+        QString caption, text;
+        bool iconless = false;
+        std::string logWhileOpen;
+        platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 11);
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            caption = box->windowTitle();
+            text = box->text();
+            iconless = box->icon() == QMessageBox::NoIcon;
+            QTest::qWait(100);
+            logWhileOpen = platform::GetText(p, ui::ReceiveLog(), Property::EditText);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const int answer = p.ShowMessageBox(Gbk(QStringLiteral("确认擦除区块1")), MessageButtons::OkCancel, "");
+        QCOMPARE(answer, platform::kAnswerCancel);
+        QCOMPARE(caption, QStringLiteral("信息："));
+        QCOMPARE(text, QStringLiteral("确认擦除区块1"));
+        QVERIFY(iconless);
+        QCOMPARE(logWhileOpen, std::string("\r\n"));
+        QCOMPARE(run.count(EventKind::TimerTick, ui::ReplyTimer()), 1);
+
+        // OK answers 0; a caption that is given is shown; CR LF breaks become line breaks.
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            caption = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(p.ShowMessageBox("A\r\nB", MessageButtons::OkCancel, "Title"), platform::kAnswerOk);
+        QCOMPARE(caption, QStringLiteral("Title"));
+        QCOMPARE(text, QStringLiteral("A\nB"));
+
+        // Closing an OK/Cancel box by its close button is Cancel too.
+        WhenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
+        QCOMPARE(p.ShowMessageBox("x", MessageButtons::OkCancel, ""), platform::kAnswerCancel);
+
+        // An OK box has only its OK button.
+        int buttons = 0;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            buttons = static_cast<int>(box->buttons().size());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(p.ShowMessageBox("x", MessageButtons::Ok, ""), platform::kAnswerOk);
+        QCOMPARE(buttons, 1);
+    }
+
+    void openDialogTakesOnlyAnExistingFile() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        const platform::ControlId dlg = ui::FileDialog();
+        const QString existing = run.path(QStringLiteral("学习.zxqlb"));
+        Touch(existing);
+        platform::SetInt(p, dlg, Property::DialogKind, 0);
+
+        QStringList filters;
+        bool openMode = false, refusedButton = false, warned = false, staysOpen = false;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            filters = d->nameFilters();
+            openMode = d->acceptMode() == QFileDialog::AcceptOpen;
+            TypeName(d, run.path(QStringLiteral("missing.zxqlb")));
+            refusedButton = ConfirmButton(d) && !ConfirmButton(d)->isEnabled();
+            // Enter in the name field: Qt tells the user the file is not there.
+            WhenModal<QMessageBox>([&](QMessageBox* warning) {
+                warned = true;
+                warning->accept();
+            });
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                QTest::keyClick(name, Qt::Key_Return);
+            staysOpen = d->isVisible();
+            d->reject();
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 0);
+        QVERIFY(openMode);
+        QVERIFY(refusedButton);
+        QVERIFY(warned);
+        QVERIFY(staysOpen);
+        QCOMPARE(filters, QStringList{QStringLiteral("配置文件(*.zxqlb)")});
+        QCOMPARE(platform::GetText(p, dlg, Property::DialogFileName), std::string());
+
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            TypeName(d, existing);
+            Confirm(d);
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 1);
+        // Non-ASCII names arrive as GBK.
+        QCOMPARE(platform::GetText(p, dlg, Property::DialogFileName), run.dir() + Gbk(QStringLiteral("/学习.zxqlb")));
+    }
+
+    void saveDialogAddsTheExtensionAndProposesTheLastFile() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        const platform::ControlId dlg = ui::FileDialog();
+        platform::SetInt(p, dlg, Property::DialogKind, 1);
+        platform::SetText(p, dlg, Property::DialogDefaultExtension, ".zxqlb");
+
+        bool saveMode = false;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            saveMode = d->acceptMode() == QFileDialog::AcceptSave;
+            TypeName(d, run.path(QStringLiteral("neu")));
+            Confirm(d);
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 1);
+        QVERIFY(saveMode);
+        const std::string saved = run.dir() + "/neu.zxqlb";
+        QCOMPARE(platform::GetText(p, dlg, Property::DialogFileName), saved);
+
+        // The next dialog, of either kind, proposes it; cancelling changes nothing.
+        platform::SetInt(p, dlg, Property::DialogKind, 0);
+        QString proposed;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            proposed = d->selectedFiles().value(0);
+            d->reject();
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 0);
+        QCOMPARE(proposed, QString::fromStdString(saved));
+        QCOMPARE(platform::GetText(p, dlg, Property::DialogFileName), saved);
+
+        // Saving over an existing file asks first.
+        platform::SetInt(p, dlg, Property::DialogKind, 1);
+        const QString existing = run.path(QStringLiteral("old.zxqlb"));
+        Touch(existing);
+        bool asked = false;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            WhenModal<QMessageBox>([&](QMessageBox* question) {
+                asked = true;
+                question->button(QMessageBox::Yes)->click();
+            });
+            TypeName(d, existing);
+            Confirm(d);
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 1);
+        QVERIFY(asked);
+        QCOMPARE(platform::GetText(p, dlg, Property::DialogFileName), run.dir() + "/old.zxqlb");
+
+        // A folder that does not exist is refused.
+        bool refused = false;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            WhenModal<QMessageBox>([&](QMessageBox* warning) {
+                refused = true;
+                warning->accept();
+            });
+            TypeName(d, run.path(QStringLiteral("nowhere/x.zxqlb")));
+            Confirm(d);
+            if (d->isVisible()) d->reject();
+        });
+        QCOMPARE(p.ShowFileDialog(dlg), 0);
+        QVERIFY(refused);
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

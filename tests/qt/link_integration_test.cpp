@@ -1,0 +1,144 @@
+// The serial panel and the receive side on the real window: the port opened from the
+// panel on a pseudo-terminal, the module's replies in the log, and a device that vanishes
+// while the port is open.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "platform/qt/qt_serial.h"
+#include "tests/support/pty_module.h"
+#include "tests/support/qt_harness.h"
+#include "ui/definition.h"
+
+using namespace std::string_literals;  // "\x00"s keeps its NUL
+using platform::Property;
+using qttest::Gbk;
+
+namespace {
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The simulator and the window on it, declared so that the window goes first.
+struct Rig {
+    sim::PtyModule module;
+    sim::PtyDeviceDir dir{module.slavePath()};
+    qttest::QtRun run{dir.dirs()};
+
+    QtPlatform& p() { return run.p(); }
+    QLineEdit* edit(platform::ControlId id) { return qobject_cast<QLineEdit*>(p().widget(id)); }
+    QPushButton* portButton() { return qobject_cast<QPushButton*>(p().widget(ui::PortButton())); }
+    QPlainTextEdit* log() { return qobject_cast<QPlainTextEdit*>(p().widget(ui::ReceiveLog())); }
+    QString statusShown() { return p().widget(ui::StatusBar())->findChild<QLabel*>()->text(); }
+    std::string logText() { return platform::GetText(p(), ui::ReceiveLog(), Property::EditText); }
+
+    // What a user does: port number and baud rate typed into the panel, then 启动.
+    void openFromPanel() {
+        QTest::keyClicks(edit(ui::PortNumberBox()), QStringLiteral("1"));
+        QTest::keyClicks(edit(ui::BaudRateBox()), QStringLiteral("9600"));
+        QTest::mouseClick(portButton(), Qt::LeftButton);
+    }
+
+    bool deviceButtonsEnabled(bool enabled) {
+        for (platform::ControlId id : ui::DeviceButtons())
+            if (p().widget(id)->isEnabled() != enabled) return false;
+        return true;
+    }
+};
+
+const QString kClosedStatus = QStringLiteral("状态：串口未打开...");
+
+}  // namespace
+
+class LinkIntegrationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void panelOpensThePortAndTheReplyIsDecodedInTheLog() {
+        Rig rig;
+        QCOMPARE(rig.statusShown(), kClosedStatus);
+        rig.openFromPanel();
+
+        QtSerialPort* port = rig.p().serialPort(ui::SerialPort());
+        QVERIFY(port->isOpen());
+        const QString status = QStringLiteral("状态：串口号:1,波特率:9600,数据位:8,停止位:1,奇偶效验:假");
+        QCOMPARE(rig.statusShown(), status);
+        QCOMPARE(platform::GetText(rig.p(), ui::StatusBar(), Property::EditText), Gbk(status));
+        QCOMPARE(rig.portButton()->text(), QStringLiteral("关闭"));
+        QVERIFY(rig.deviceButtonsEnabled(true));
+        QCOMPARE(rig.logText(), std::string());
+
+        QVERIFY(rig.module.send("\x01\x77\x88\x03"));
+        const QString shown = QStringLiteral("01 77 88 03 \n面板地址为：01\n面板按键模式为：固定AB码\n");
+        QTRY_COMPARE(rig.log()->toPlainText(), shown);
+        // The logic reads the log back with the line ends it wrote.
+        QCOMPARE(rig.logText(), Gbk(QStringLiteral("01 77 88 03 \r\n面板地址为：01\r\n面板按键模式为：固定AB码\r\n")));
+        QCOMPARE(platform::GetText(rig.p(), ui::ReplyBuffer(), Property::EditText), std::string());
+        QCOMPARE(platform::GetInt(rig.p(), ui::ReplyTimer(), Property::TimerInterval), 0);
+        QVERIFY(!rig.p().timer(ui::ReplyTimer())->isActive());
+
+        // A reply cut in two by a pause longer than the reply timer is two bursts: logged as
+        // hex, line by line, and not taken for a reply.
+        QVERIFY(rig.module.send("\x05\x77"));
+        QTest::qWait(300);
+        QVERIFY(rig.module.send("\x88\x00"s));
+        QTRY_COMPARE(rig.log()->toPlainText(), shown + QStringLiteral("05 77 \n88 00 \n"));
+        QTest::qWait(100);
+        QCOMPARE(rig.log()->toPlainText(), shown + QStringLiteral("05 77 \n88 00 \n"));
+    }
+
+    void vanishedDeviceNeitherHangsNorSpinsAndTheNextClickShowsItClosed() {
+        Rig rig;
+        rig.openFromPanel();
+        const QString openStatus = rig.statusShown();
+        QVERIFY(rig.p().serialPort(ui::SerialPort())->isOpen());
+        QVERIFY(rig.deviceButtonsEnabled(true));
+
+        rig.module.closeFarSide();
+        rig.dir.removeLink();
+
+        // The event loop goes on: a timer keeps its pace, and the dead device costs no CPU.
+        int ticks = 0;
+        QTimer beat;
+        beat.setInterval(20);
+        connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = CpuSeconds();
+        beat.start();
+        QTest::qWait(1000);
+        beat.stop();
+        const double cpu = CpuSeconds() - cpu0;
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        QVERIFY2(ticks >= 20, qPrintable(QString("%1 ticks in %2 s").arg(ticks).arg(seconds)));
+        QVERIFY2(cpu < 0.2 * seconds, qPrintable(QString("cpu %1 s in %2 s").arg(cpu).arg(seconds)));
+        QVERIFY(!rig.p().serialPort(ui::SerialPort())->isOpen());
+
+        // The panel does not notice a device that went away, and the log stays clean.
+        QCOMPARE(rig.statusShown(), openStatus);
+        QCOMPARE(rig.portButton()->text(), QStringLiteral("关闭"));
+        QCOMPARE(rig.logText(), std::string());
+
+        QElapsedTimer click;
+        click.start();
+        QTest::mouseClick(rig.portButton(), Qt::LeftButton);
+        QVERIFY2(click.elapsed() < 2000, qPrintable(QString::number(click.elapsed())));
+        QCOMPARE(rig.statusShown(), kClosedStatus);
+        QCOMPARE(rig.portButton()->text(), QStringLiteral("启动"));
+        QVERIFY(rig.deviceButtonsEnabled(false));
+        QVERIFY(rig.p().windowAlive());
+    }
+};
+
+QTEST_MAIN(LinkIntegrationTest)
+#include "link_integration_test.moc"

@@ -1,0 +1,118 @@
+// Pauses that keep dispatching, and closing the window while one is running.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/support/qt_harness.h"
+#include "ui/definition.h"
+
+using platform::EventKind;
+using platform::Property;
+using qttest::QtRun;
+
+class PauseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pauseLastsItsTimeAndDispatchesInside() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(p.WaitWithMessages(0));
+        QVERIFY(p.WaitWithMessages(-20));
+        QVERIFY(clock.elapsed() < 1000);
+
+        // The reply timer ticks inside the pause and its handler runs there.
+        platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 11);
+        clock.restart();
+        QVERIFY(p.WaitWithMessages(200));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 199, qPrintable(QString::number(took)));
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(run.count(EventKind::TimerTick, ui::ReplyTimer()), 1);
+        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string("\r\n"));
+
+        // A click inside a pause runs its handler there.
+        auto* clear = qobject_cast<QPushButton*>(p.widget(ui::ClearLogButton()));
+        QTimer::singleShot(20, clear, [clear] { clear->click(); });
+        QVERIFY(p.WaitWithMessages(150));
+        QCOMPARE(run.count(EventKind::ButtonClicked, ui::ClearLogButton()), 1);
+        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string());
+    }
+
+    void closingDuringAPauseEndsItAndTheWindow() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        auto* number = qobject_cast<QLineEdit*>(p.widget(ui::PortNumberBox()));
+        QTest::keyClicks(number, QStringLiteral("7"));
+        platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 30);
+
+        // Two pauses nested, as a command's pause with a handler paused inside it.
+        bool innerResult = true;
+        qint64 innerTook = -1;
+        QTimer::singleShot(10, qApp, [&] {
+            QElapsedTimer inner;
+            inner.start();
+            QTimer::singleShot(40, p.window(), [&] { p.window()->close(); });
+            innerResult = p.WaitWithMessages(20000);
+            innerTook = inner.elapsed();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool outerResult = p.WaitWithMessages(20000);
+        QVERIFY(!outerResult);
+        QVERIFY(!innerResult);
+        QVERIFY(innerTook >= 0 && innerTook < 5000);
+        QVERIFY(clock.elapsed() < 5000);
+
+        // The shut-down ran while the controls still existed: the typed number was saved.
+        QVERIFY(!p.windowAlive());
+        QVERIFY(!p.window()->isVisible());
+        QCOMPARE(run.count(EventKind::WindowDestroying, ui::MainWindowId()), 1);
+        QVERIFY(qttest::FileBytes(run.path(QStringLiteral("配置.qlb"))).find("=7") != std::string::npos);
+
+        // Afterwards nothing reaches the logic and nothing is changed.
+        const std::size_t events = run.events.size();
+        QVERIFY(!p.WaitWithMessages(100));
+        platform::SetText(p, ui::PortNumberBox(), Property::EditText, "9");
+        QCOMPARE(number->text(), QStringLiteral("7"));
+        p.AppendEditText(ui::ReceiveLog(), "01 ");
+        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string());
+        QCOMPARE(p.ShowMessageBox("x", platform::MessageButtons::OkCancel, ""), platform::kAnswerCancel);
+        QVERIFY(!p.OpenSerialPort(ui::SerialPort()));
+        QTest::qWait(80);
+        QCOMPARE(run.events.size(), events);
+    }
+
+    void closingEndsTheApplicationOnceTheHandlerReturned() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        bool pauseResult = true;
+        bool handlerReturned = false;
+        QTimer::singleShot(0, qApp, [&] {
+            QTimer::singleShot(50, p.window(), [&] { p.window()->close(); });
+            pauseResult = p.WaitWithMessages(20000);
+            handlerReturned = true;
+        });
+        // Should closing fail to end the loop, this ends it and the checks below fail.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        watchdog.start(20000);
+        QElapsedTimer clock;
+        clock.start();
+        const int rc = QApplication::exec();
+        QCOMPARE(rc, 0);
+        QVERIFY(handlerReturned);
+        QVERIFY(!pauseResult);
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!p.windowAlive());
+    }
+};
+
+QTEST_MAIN(PauseTest)
+#include "pause_test.moc"
