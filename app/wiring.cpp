@@ -112,7 +112,15 @@ void Dispatch(Platform& p, const Event& e) {
     // false too and throws its own WindowClosed up to its own Dispatch.
     try {
         if (h->exclusive) {
-            RunExclusive([&p, run = h->run, e] { run(p, e); });
+            RunExclusive([&p, run = h->run, e] {
+                // A held-off click runs as if it were made now: not on a button that was
+                // disabled meanwhile (the port failed to open, say), as a real click
+                // on it would not be delivered either.
+                if (e.kind == EventKind::ButtonClicked &&
+                    platform::GetInt(p, e.control, platform::Property::Disabled) != 0)
+                    return;
+                run(p, e);
+            });
         } else {
             h->run(p, e);
         }

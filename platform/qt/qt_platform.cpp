@@ -658,9 +658,12 @@ QtPlatform::QtPlatform(std::string programDirectoryGbk, platform::SerialDeviceDi
 }
 
 QtPlatform::~QtPlatform() {
-    // Tearing the widgets down raises no events.
+    // Tearing the widgets down raises no events, and goes first: the widgets' handlers
+    // refer to the rest of this object.
     d_->gone = true;
     for (QEventLoop* loop : d_->waits) loop->quit();
+    d_->window.reset();
+    d_->windowless.reset();
 }
 
 void QtPlatform::Start() {

@@ -136,6 +136,23 @@ TEST(Wiring, ClicksDuringACommandAreHeldOffInOrderButImmediateOnesActAtOnce) {
     EXPECT_FALSE(app::CommandRunning());
 }
 
+TEST(Wiring, AHeldOffClickOnAButtonDisabledMeanwhileDoesNothing) {
+    const std::string erase1 = LoneErase(1);
+    fake::Harness h;
+    auto& p = h.p();
+    OpenPort(p);
+    p.openResults = {false, false};  // the port button's reopen fails: the group is disabled
+    const long long t = p.Now();
+    p.ClickAt(t + 10, ui::PortButton());
+    p.ClickAt(t + 20, ui::EraseButton(2));
+    p.Click(ui::EraseButton(1));
+    p.RunFor(1000);
+
+    EXPECT_TRUE(p.Disabled(ui::EraseButton(2)));
+    EXPECT_EQ(BoxTexts(p), (std::vector<std::string>{"确认擦除区块1", "区块1完成擦除"}));
+    EXPECT_EQ(p.SentBytes(), erase1);
+}
+
 TEST(Wiring, ClosingTheWindowDuringACommandEndsItThereAndDropsHeldOffClicks) {
     const std::string erase1 = LoneErase(1);
 

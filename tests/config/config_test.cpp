@@ -175,7 +175,9 @@ TEST_F(ConfigFiles, AFileWithOnlyThePortSectionEmptiesEveryRow) {
     for (int row = 1; row <= ui::kRows; ++row) {
         EXPECT_EQ(p.Text(ui::CodeBox(row)), "");
         EXPECT_EQ(p.Selection(ui::CircuitChoice(row)), 0);
-        if (row <= ui::kStateRows) EXPECT_EQ(p.Selection(ui::StateChoice(row)), 0);
+        if (row <= ui::kStateRows) {
+            EXPECT_EQ(p.Selection(ui::StateChoice(row)), 0);
+        }
     }
     EXPECT_EQ(Log(), ProgressLines("载入"));
     EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + Path("port.qlb"));

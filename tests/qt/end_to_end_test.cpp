@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSerialPort>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -58,8 +59,14 @@ struct Frame {
     std::string hex;
     int pauseAfterMs = 0;
     bool boxAfter = false;  // a message box lies between this frame and the next
+    // Rows of an area write passed over before the next frame: no pause, yet each moves
+    // the progress bar, which Qt repaints there and then.
+    int skippedRowsAfter = 0;
     int gapAfterMs() const { return static_cast<int>(hex.size()) + pauseAfterMs; }
 };
+
+// Allowance per skipped row on a loaded machine (about 1.5 ms idle).
+constexpr double kSkippedRowMs = 4;
 
 struct Command {
     QString name;
@@ -72,14 +79,20 @@ std::string Bytes(const Command& c) {
     return out;
 }
 
-// Write of an area whose entries in use are `entries` (already as frames with the write's
-// 100 ms pause after each), answered OK.
-Command AreaWrite(int area, std::vector<std::string> entries) {
+// Write of an area whose entries in use are `entries` (entry number and frame; the write
+// pauses 100 ms after each), answered OK.
+Command AreaWrite(int area, std::vector<std::pair<int, std::string>> entries) {
     Command c{QStringLiteral("write area %1").arg(area), {}};
     c.frames.push_back({kSequenceBegin, 100});
     c.frames.push_back({AreaBegin(area), 100, true});
-    for (std::string& e : entries) c.frames.push_back({std::move(e), 100});
+    int last = 0;
+    for (auto& [entry, hex] : entries) {
+        c.frames.back().skippedRowsAfter = entry - last - 1;
+        c.frames.push_back({std::move(hex), 100});
+        last = entry;
+    }
     // After the last entry's own pause, 100 ms more before the area's end frame.
+    c.frames.back().skippedRowsAfter = ui::kEntriesPerArea - last;
     if (entries.empty())
         c.frames.back().pauseAfterMs = 100;
     else
@@ -115,7 +128,7 @@ QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset
     }
     QString problems, measuredGaps;
     std::size_t runFrom = 0;
-    double runNominal = 0;
+    double runNominal = 0, runAllowance = 0;
     for (std::size_t i = 0; i + 1 < c.frames.size(); ++i) {
         const double measured = Ms(start[i + 1] - end[i]);
         const double nominal = c.frames[i].gapAfterMs();
@@ -124,16 +137,18 @@ QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset
             // The user's answer takes as long as it takes: only the lower bound holds.
             if (measured < nominal - 2) problems += QStringLiteral(" gap %1 too short").arg(i);
             runFrom = i + 1;
-            runNominal = 0;
+            runNominal = runAllowance = 0;
             continue;
         }
-        if (!WithinTolerance(measured, nominal)) problems += QStringLiteral(" gap %1 out of bounds").arg(i);
+        const double allowance = kSkippedRowMs * c.frames[i].skippedRowsAfter;
+        if (!WithinTolerance(measured, nominal, allowance)) problems += QStringLiteral(" gap %1 out of bounds").arg(i);
         runNominal += nominal;
+        runAllowance += allowance;
     }
     if (runFrom + 1 < c.frames.size()) {
         const double run = Ms(start.back() - start[runFrom]);
         measuredGaps += QStringLiteral(" | run %1/%2").arg(run, 0, 'f', 1).arg(runNominal);
-        if (!WithinTolerance(run, runNominal)) problems += QStringLiteral(" run out of bounds");
+        if (!WithinTolerance(run, runNominal, runAllowance)) problems += QStringLiteral(" run out of bounds");
     }
     qInfo("%s: gaps measured/nominal ms:%s", qPrintable(c.name), qPrintable(measuredGaps));
     return problems.isEmpty() ? QString() : c.name + QStringLiteral(":") + problems + QStringLiteral(" (") + measuredGaps + u')';
@@ -215,6 +230,14 @@ void TypeInto(QtPlatform& p, ControlId box, const QString& typed) {
     auto* line = As<QLineEdit>(p, box);
     QTest::mouseClick(line, Qt::LeftButton);
     QTest::keyClicks(line, typed);
+}
+
+// A click on a button, after the window has caught up with its repainting as it does
+// while the user's hand moves to the button: the first frame's write is then timed by
+// itself, not by the paint of a freshly shown page.
+void Press(QtPlatform& p, ControlId button) {
+    QTest::qWait(50);
+    QTest::mouseClick(As<QPushButton>(p, button), Qt::LeftButton);
 }
 
 // Answers message boxes by their text, and keeps what they showed (caption | text).
@@ -301,6 +324,13 @@ private slots:
         sim::PtyDeviceDir devices(module.slavePath());
         QtRun run(devices.dirs());
         Boxes boxes;
+        // When the tool's port finished each write, seen from the GUI thread.
+        std::vector<sim::ReceivedByte> written;
+        QObject::connect(run.p().serialPort(ui::SerialPort())->findChild<QSerialPort*>(), &QSerialPort::bytesWritten,
+                         [&](qint64 n) {
+                             const auto now = sim::Clock::now();
+                             for (qint64 i = 0; i < n; ++i) written.push_back({now, 0});
+                         });
         const QString folder = QString::fromStdString(run.dir());
         const QString settingsFile = run.path(QStringLiteral("配置.qlb"));
 
@@ -372,12 +402,12 @@ private slots:
         };
 
         // ---- write both areas, answered OK
-        const Command writeArea1 = AreaWrite(1, {"F7F4010C0112AB34", "F7F4034000A1B2", "F7F4290101FF"});
+        const Command writeArea1 = AreaWrite(1, {{1, "F7F4010C0112AB34"}, {3, "F7F4034000A1B2"}, {41, "F7F4290101FF"}});
         {
             QtPlatform& p = run.p();
             ShowPage(p, 0);
             boxes.answer(QStringLiteral("确认写入"));
-            QTest::mouseClick(As<QPushButton>(p, ui::WriteButton(1)), Qt::LeftButton);
+            Press(p, ui::WriteButton(1));
             QCOMPARE(boxes.take(), QStringList{QStringLiteral("信息：|确认写入")});
             expectCommand(writeArea1);
             QCOMPARE(wireSoFar(), expectedWire);
@@ -388,9 +418,9 @@ private slots:
 
             ShowPage(p, 6);
             boxes.answer(QStringLiteral("确认写入"));
-            QTest::mouseClick(As<QPushButton>(p, ui::WriteButton(7)), Qt::LeftButton);
+            Press(p, ui::WriteButton(7));
             QCOMPARE(boxes.take().size(), 1);
-            expectCommand(AreaWrite(7, {"F7F4010100C0FFEE", "F7F429011FA5"}));
+            expectCommand(AreaWrite(7, {{1, "F7F4010100C0FFEE"}, {41, "F7F429011FA5"}}));
             QCOMPARE(wireSoFar(), expectedWire);
             expectedLog += QStringLiteral("\r\n区块7发送完成！\r\n");
             QCOMPARE(LogText(p), expectedLog);
@@ -402,7 +432,7 @@ private slots:
             QtPlatform& p = run.p();
             FileDialogSeen dialog;
             AnswerFileDialog(folder, QStringLiteral("客厅"), &dialog);
-            QTest::mouseClick(As<QPushButton>(p, Named(QStringLiteral("按钮004"))), Qt::LeftButton);
+            Press(p, Named(QStringLiteral("按钮004")));
             QVERIFY(dialog.answered);
             QVERIFY(dialog.nameBoxFocused);
             QVERIFY2(dialog.acceptEnabled, "the save dialog's button stayed disabled");
@@ -448,7 +478,7 @@ private slots:
             ShowPage(p, 2);
             boxes.answer(QStringLiteral("确认擦除区块3"));
             boxes.answer(QStringLiteral("区块3完成擦除"));
-            QTest::mouseClick(As<QPushButton>(p, ui::EraseButton(3)), Qt::LeftButton);
+            Press(p, ui::EraseButton(3));
             QCOMPARE(boxes.take(), (QStringList{QStringLiteral("确认擦除|确认擦除区块3"),
                                                 QStringLiteral("完成擦除|区块3完成擦除")}));
             expectCommand({QStringLiteral("erase area 3"),
@@ -482,7 +512,7 @@ private slots:
             for (const Step& s : steps) {
                 const QString explanation = QString::fromUtf8(s.explanation);
                 boxes.answer(explanation);
-                QTest::mouseClick(As<QPushButton>(p, Named(QString::fromUtf8(s.button))), Qt::LeftButton);
+                Press(p, Named(QString::fromUtf8(s.button)));
                 QCOMPARE(boxes.take(), QStringList{QStringLiteral("信息：|") + explanation});
                 expectCommand(Setting(QStringLiteral("setting ") + QString::fromUtf8(s.button), s.frame));
                 QCOMPARE(wireSoFar(), expectedWire);
@@ -505,9 +535,11 @@ private slots:
             QCOMPARE(channel->count(), 65);
             channel->setCurrentIndex(2);  // 第2路
             state->setCurrentIndex(1);    // 停
+            auto* report = As<QPushButton>(p, Named(QStringLiteral("按钮7")));
+            QTest::qWait(50);
             QElapsedTimer took;
             took.start();
-            QTest::mouseClick(As<QPushButton>(p, Named(QStringLiteral("按钮7"))), Qt::LeftButton);
+            QTest::mouseClick(report, Qt::LeftButton);
             const qint64 reportMs = took.elapsed();
             // One frame alone: its 12 ms and the report's 100 ms pause are the whole command.
             QVERIFY2(WithinTolerance(double(reportMs), 112), qPrintable(QString::number(reportMs)));
@@ -529,8 +561,11 @@ private slots:
         {
             const std::vector<sim::ReceivedByte> rx = module.received();
             QCOMPARE(rx.size(), expectedWire.size());
+            QCOMPARE(written.size(), expectedWire.size());
+            std::vector<sim::ReceivedByte> sentAt = rx;
+            for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written[i].time);
             for (const auto& [offset, command] : sent) {
-                const QString problem = CheckPacing(rx, offset, command);
+                const QString problem = CheckPacing(sentAt, offset, command);
                 QVERIFY2(problem.isEmpty(), qPrintable(problem));
             }
             module.clearReceived();
@@ -560,7 +595,7 @@ private slots:
                     });
                 },
                 5000);
-            QTest::mouseClick(As<QPushButton>(p, ui::WriteButton(1)), Qt::LeftButton);
+            Press(p, ui::WriteButton(1));
             QTRY_VERIFY(closed);
             QVERIFY(!p.windowAlive());
             QTest::qWait(400);  // whatever the write still had to send would come now
@@ -614,7 +649,7 @@ private slots:
             QtPlatform& p = run.p();
             FileDialogSeen dialog;
             AnswerFileDialog(folder, QStringLiteral("客厅.zxqlb"), &dialog);
-            QTest::mouseClick(As<QPushButton>(p, Named(QStringLiteral("按钮003"))), Qt::LeftButton);
+            Press(p, Named(QStringLiteral("按钮003")));
             QVERIFY(dialog.answered);
             QVERIFY(dialog.nameBoxFocused);
             QVERIFY2(dialog.acceptEnabled, "the open dialog's button stayed disabled");

@@ -77,11 +77,12 @@ private slots:
 
         // Afterwards nothing reaches the logic and nothing is changed.
         const std::size_t events = run.events.size();
+        const std::string log = platform::GetText(p, ui::ReceiveLog(), Property::EditText);
         QVERIFY(!p.WaitWithMessages(100));
         platform::SetText(p, ui::PortNumberBox(), Property::EditText, "9");
         QCOMPARE(number->text(), QStringLiteral("7"));
         p.AppendEditText(ui::ReceiveLog(), "01 ");
-        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string());
+        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), log);
         QCOMPARE(p.ShowMessageBox("x", platform::MessageButtons::OkCancel, ""), platform::kAnswerCancel);
         QVERIFY(!p.OpenSerialPort(ui::SerialPort()));
         QTest::qWait(80);
@@ -91,6 +92,7 @@ private slots:
     void closingEndsTheApplicationOnceTheHandlerReturned() {
         QtRun run;
         QtPlatform& p = run.p();
+        p.setQuitOnClose(true);
         bool pauseResult = true;
         bool handlerReturned = false;
         QTimer::singleShot(0, qApp, [&] {

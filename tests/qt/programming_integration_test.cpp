@@ -41,11 +41,12 @@ std::string Bytes(const std::string& hex) {
     return out;
 }
 
-// A frame as the command sends it, and the command's own pause after it. The sender adds
+// A frame as the command sends it, and the command's own pause after it; the sender adds
 // one millisecond per hex digit on top of that.
 struct Sent {
     std::string hex;
     int pauseAfterMs;
+    double heldMs = 0;  // spent in a message box before the next frame
 };
 
 // When each message box was shown: the time a user spends in a box between two frames is
@@ -110,12 +111,14 @@ struct Rig {
     }
 
     // Checks that exactly these frames arrived, in order, and how far apart. A timer never
-    // ends a pause early, so each frame starts no earlier than its pauses allow (less the
-    // simulator's own read latency), and first byte to last byte takes at least what the
-    // pauses add up to (plus `heldMs` spent in a box). Above that, a loaded machine is late
-    // at every wake-up: 5 % + 30 ms, and 10 ms per pause, still hold on a busy two-core
-    // machine while a pause too many or a write that hangs until its time-out does not.
-    void expectFrames(const std::vector<Sent>& frames, double heldMs = 0) {
+    // ends a pause early, so no frame comes sooner after the one before, or after the
+    // first, than the pauses allow; only the simulator's thread may read a frame late,
+    // which on a loaded machine takes up to some tens of milliseconds. Above the pauses, a
+    // loaded machine is late at every wake-up: 5 % + 30 ms, and 10 ms per pause, still
+    // hold on a busy two-core machine, while a pause too many or a write that hangs until
+    // its time-out does not.
+    void expectFrames(const std::vector<Sent>& frames) {
+        constexpr double kReadLatencyMs = 50;
         std::string expected;
         std::vector<std::size_t> starts;
         for (const Sent& f : frames) {
@@ -128,22 +131,23 @@ struct Rig {
         QCOMPARE(module.receivedBytes().size(), expected.size());
         QVERIFY(module.receivedBytes() == expected);
 
-        double pauses = 0;
+        const auto at = [&](std::size_t frame) { return got[starts[frame]].time; };
+        double due = 0;  // what the pauses (and boxes) add up to before the next frame
         int waits = 0;
         for (std::size_t k = 0; k + 1 < frames.size(); ++k) {
-            const double pause = double(frames[k].hex.size() + std::size_t(frames[k].pauseAfterMs));
-            const double gap = Ms(got[starts[k + 1]].time - got[starts[k]].time);
-            QVERIFY2(gap >= pause - 20, qPrintable(QString("frame %1: %2 ms after the one before, pauses %3 ms")
-                                                       .arg(k + 1).arg(gap).arg(pause)));
-            pauses += pause;
+            const double pause = double(frames[k].hex.size()) + frames[k].pauseAfterMs + frames[k].heldMs;
+            due += pause;
             waits += frames[k].pauseAfterMs > 0 ? 2 : 1;
+            const double gap = Ms(at(k + 1) - at(k));
+            const double sinceFirst = Ms(at(k + 1) - at(0));
+            QVERIFY2(gap >= pause - kReadLatencyMs && sinceFirst >= due - kReadLatencyMs,
+                     qPrintable(QString("frame %1: %2 ms after the one before (due %3), %4 ms after the first (due %5)")
+                                    .arg(k + 1).arg(gap).arg(pause).arg(sinceFirst).arg(due)));
         }
         const double total = Ms(got.back().time - got.front().time);
-        const double want = pauses + heldMs;
-        QVERIFY2(total >= want - 30 && total <= want * 1.05 + 30 + 10.0 * waits,
-                 qPrintable(QString("first to last byte %1 ms; pauses %2 ms (%3 of them), in a box %4 ms")
-                                .arg(total).arg(pauses).arg(waits).arg(heldMs)));
-        qInfo("first to last byte %.1f ms; pauses %.0f ms (%d), in a box %.1f ms", total, pauses, waits, heldMs);
+        QVERIFY2(total <= due * 1.05 + 30 + 10.0 * waits,
+                 qPrintable(QString("first to last byte %1 ms, due %2 ms (%3 pauses)").arg(total).arg(due).arg(waits)));
+        qInfo("first to last byte %.1f ms, due %.1f ms (%d pauses)", total, due, waits);
     }
 };
 
@@ -222,7 +226,8 @@ private slots:
         });
         rig.click(ui::WriteButton(1));
 
-        rig.expectFrames(frames, Ms(answered - boxes.lastShown));
+        frames[1].heldMs = Ms(answered - boxes.lastShown);
+        rig.expectFrames(frames);
         QVERIFY(sampled);
         QVERIFY(buttonsOffMidway);
         QVERIFY2(progressMidway > 2 && progressMidway < 100, qPrintable(QString::number(progressMidway)));

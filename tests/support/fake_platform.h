@@ -80,17 +80,21 @@ public:
 
     // User actions, delivered now (from the main loop) or at a virtual time (they then
     // run inside whatever pause is going on). A click reaches its handler only while the
-    // window lives and the control is enabled, like a real click. Clicking a check box
-    // toggles it first.
+    // window lives, the control is enabled and no message box is open, like a real click.
+    // Clicking a check box toggles it first.
     void Click(ControlId control);
     void ClickAt(long long timeMs, ControlId control);
     void CloseList(ControlId combo);  // ComboBox.ListClosed (the user opened and closed the list)
     void CloseListAt(long long timeMs, ControlId combo);
-    void CloseWindow();               // raises MainWindow.Destroying; afterwards the window is gone
+    // Raises MainWindow.Destroying while the controls still exist; afterwards the window is
+    // gone: nothing is delivered any more and WaitWithMessages answers false. The port
+    // stays as the shut-down left it.
+    void CloseWindow();
     void CloseWindowAt(long long timeMs);
     void ScheduleAt(long long timeMs, std::function<void()> action);
     // Bytes arriving from the module: one SerialPort.ByteReceived per byte, in order, only
-    // while the port is open.
+    // while the port is open. Opening or closing the port discards the bytes that were
+    // due and not yet handed over; bytes due later still arrive if it is open by then.
     void Receive(const std::string& bytes);
     void ReceiveAt(long long timeMs, const std::string& bytes);
 

@@ -51,11 +51,13 @@ private:
     std::unique_ptr<QtPlatform> platform_;
 };
 
-// Runs `action` on the first shown modal widget of type T (polled from the event loop, so
-// it also fires inside a nested exec()). Fails the test if none shows within timeoutMs.
+// Runs `action` on the first shown modal widget that `accepts` (polled from the event
+// loop, so it also fires inside a nested exec()). When none shows within timeoutMs a
+// warning is logged and whatever modal widget is up is closed, so a test cannot hang.
 void WhenModalWidget(const std::function<bool(QWidget*)>& accepts, const std::function<void(QWidget*)>& action,
                      int timeoutMs = 10000);
 
+// The same for the first modal widget of type T.
 template <typename T>
 void WhenModal(const std::function<void(T*)>& action, int timeoutMs = 10000) {
     WhenModalWidget([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
