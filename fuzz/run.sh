@@ -37,7 +37,11 @@ seed dups        's\\;k\\;9\\;s\\;k\\;[s]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n\000'
 seed preamble    '\\;k\\;v\\;\\;x\\;x=1\r\n[]\r\nk=2\r\n\000'
 seed utf16       's\\;k\\;v\\;s\\;k\\;[\000s\000]\000\r\000\n\000k\000=\0001\000\r\000\n\000\001'
 seed newfile     'n\\;k\\;v\\;n\\;k\\;\002'
-seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'
+seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'# A value past the 10239-byte cut, in a file and as written.
+long_x=$(head -c 10300 /dev/zero | tr '\0' x)
+long_y=$(head -c 10300 /dev/zero | tr '\0' y)
+seed long "s\\\\;k\\\\;${long_x}\\\\;s\\\\;k\\\\;[s]\\r\\nk=${long_y}\\r\\n\\000"
+
 # Inputs that once failed (a lead byte taking a line end, a file turned UTF-16 by a write).
 regression() { printf '%s' "$2" | base64 -d >"$work/corpus/$1"; }
 regression lead-lf    'c1w7a1w7XHM7dlw7alw7W3NdDQprPVVVpApqPTINCgA='

@@ -249,6 +249,8 @@ struct QtPlatform::Impl {
     std::vector<QEventLoop*> waits;
     QFont codeFont;
     int codeFontPixels = -1;
+    std::vector<PageOffsetKeeper*> keepers;                // one per tab control, owned by it
+    std::unordered_map<QWidget*, std::size_t> pageKeeper;  // tab page -> index into keepers
 
     Control* find(ControlId id) {
         if (id < 0 || id >= static_cast<ControlId>(controls.size())) return nullptr;
@@ -294,9 +296,6 @@ struct QtPlatform::Impl {
         if (!c.tabStop && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
     }
 
-    std::vector<PageOffsetKeeper*> keepers;                // one per tab control, owned by it
-    std::unordered_map<QWidget*, std::size_t> pageKeeper;  // tab page -> index into keepers
-
     QStringListModel* sharedModel(int list) {
         const auto& lists = ui::MainWindow().itemLists;
         if (list < 0 || list >= static_cast<int>(lists.size())) return nullptr;
@@ -334,20 +333,17 @@ struct QtPlatform::Impl {
         return codeFont;
     }
 
-    void buildWindow(Control& k, const ui::Definition& def) {
-        const ui::ControlDef& c = *k.def;
+    void buildWindow(const std::string& caption, const ui::Definition& def) {
         window = std::make_unique<MainWindowWidget>();
         window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         window->setFixedSize(def.clientWidth, def.clientHeight);
         // Closing decides itself when the application ends: after the shut-down handler.
         window->setAttribute(Qt::WA_QuitOnClose, false);
-        title = c.text;
+        title = caption;
         window->setWindowTitle(TitleForQt(title));
         window->setWindowIcon(AppIcon());
         window->onClose = [this](QCloseEvent* e) { onClose(e); };
-        k.kind = Kind::Window;
-        k.widget = window.get();
     }
 
     void build(ControlId id, const ui::Definition& def) {
@@ -357,7 +353,8 @@ struct QtPlatform::Impl {
         QWidget* page = nullptr;
         switch (c.type) {
         case ui::ControlType::Window:
-            if (!window) buildWindow(k, def);
+            k.kind = Kind::Window;
+            k.widget = window.get();
             return;
         case ui::ControlType::GroupBox: {
             QWidget* parent = parentWidget(c, &page);
@@ -541,12 +538,10 @@ struct QtPlatform::Impl {
         const ui::Definition& def = ui::MainWindow();
         PrepareStyle();
         windowless = std::make_unique<QObject>();
+        const bool defined = !def.controls.empty() && def.controls.front().type == ui::ControlType::Window;
+        buildWindow(defined ? def.controls.front().text : std::string(), def);
         controls.assign(def.controls.size(), Control{});
         for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id) build(id, def);
-        if (!window) {
-            Control dummy;
-            buildWindow(dummy, def);
-        }
     }
 
     void centreAndShow() {

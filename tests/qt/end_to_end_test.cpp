@@ -111,7 +111,9 @@ double Ms(sim::Clock::duration d) { return std::chrono::duration<double, std::mi
 // Tolerances for a loaded two-core machine: a pause is never shorter than asked (2 ms for
 // timer rounding and the simulator's read timestamps), and may be late by half again
 // plus 50 ms when the machine is busy.
-bool WithinTolerance(double measured, double nominal) { return measured >= nominal - 2 && measured <= nominal * 1.5 + 50; }
+bool WithinTolerance(double measured, double nominal, double allowance = 0) {
+    return measured >= nominal - 2 && measured <= nominal * 1.5 + 50 + allowance;
+}
 
 // Checks the pauses of one command whose bytes start at `offset` of what the simulator
 // received: every gap between frames and the whole run from the last message box on.

@@ -114,9 +114,9 @@ struct Rig {
     // ends a pause early, so no frame comes sooner after the one before, or after the
     // first, than the pauses allow; only the simulator's thread may read a frame late,
     // which on a loaded machine takes up to some tens of milliseconds. Above the pauses, a
-    // loaded machine is late at every wake-up: 5 % + 30 ms, and 10 ms per pause, still
-    // hold on a busy two-core machine, while a pause too many or a write that hangs until
-    // its time-out does not.
+    // loaded machine is late at every wake-up (measured: up to 15 ms each, and now and then
+    // one stall of 100 ms): 5 %, 10 ms per pause and 100 ms once still hold there, while a
+    // pause too many or a write that hangs until its time-out does not.
     void expectFrames(const std::vector<Sent>& frames) {
         constexpr double kReadLatencyMs = 50;
         std::string expected;
@@ -145,7 +145,7 @@ struct Rig {
                                     .arg(k + 1).arg(gap).arg(pause).arg(sinceFirst).arg(due)));
         }
         const double total = Ms(got.back().time - got.front().time);
-        QVERIFY2(total <= due * 1.05 + 30 + 10.0 * waits,
+        QVERIFY2(total <= due * 1.05 + 10.0 * waits + 100,
                  qPrintable(QString("first to last byte %1 ms, due %2 ms (%3 pauses)").arg(total).arg(due).arg(waits)));
         qInfo("first to last byte %.1f ms, due %.1f ms (%d pauses)", total, due, waits);
     }
