@@ -37,7 +37,8 @@ void Check(bool condition, const char* what) {
 }
 
 const std::string& Folder() {
-    static const std::string folder = [] {
+    // Never destroyed, so the clean-up at exit may still use it.
+    static const std::string& folder = *[] {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ini_fuzz.XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -46,7 +47,12 @@ const std::string& Folder() {
             std::perror("mkdtemp");
             std::abort();
         }
-        return std::string(name.data());
+        auto* made = new std::string(name.data());
+        std::atexit([] {  // a run that ends normally leaves nothing behind
+            ::unlink((Folder() + "/fuzz.ini").c_str());
+            ::rmdir(Folder().c_str());
+        });
+        return made;
     }();
     return folder;
 }

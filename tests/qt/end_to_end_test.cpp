@@ -109,14 +109,14 @@ Command Setting(const QString& name, const std::string& frame) {
 double Ms(sim::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Tolerances for a loaded two-core machine: a pause is never shorter than asked (2 ms for
-// timer rounding and the simulator's read timestamps), and may be late by half again
-// plus 50 ms when the machine is busy.
+// timer rounding), and may be late by half again plus 50 ms when the machine is busy.
 bool WithinTolerance(double measured, double nominal, double allowance = 0) {
     return measured >= nominal - 2 && measured <= nominal * 1.5 + 50 + allowance;
 }
 
-// Checks the pauses of one command whose bytes start at `offset` of what the simulator
-// received: every gap between frames and the whole run from the last message box on.
+// Checks the pauses of one command whose bytes start at `offset` of `rx` (a time for every
+// byte on the wire): every gap between frames and the whole run from the last message box
+// on.
 // Answers what was wrong, or an empty text.
 QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset, const Command& c) {
     std::vector<sim::Clock::time_point> start, end;
@@ -564,6 +564,10 @@ private slots:
             const std::vector<sim::ReceivedByte> rx = module.received();
             QCOMPARE(rx.size(), expectedWire.size());
             QCOMPARE(written.size(), expectedWire.size());
+            // Both clocks read after the write: the simulator when its reader thread got the
+            // bytes, the tool's side when its port reported them written. Either can run late
+            // on a loaded machine (a thread not scheduled at once, a page still being painted);
+            // neither can run early, so the earlier of the two is the closer to the write.
             std::vector<sim::ReceivedByte> sentAt = rx;
             for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written[i].time);
             for (const auto& [offset, command] : sent) {
