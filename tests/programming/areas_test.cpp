@@ -20,16 +20,6 @@ using platform::MessageButtons;
 
 const std::string kNotAllSent = "\r\n串口写入失败，指令未全部发出！\r\n";
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char pair[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        out += pair;
-    }
-    return out;
-}
-
 // ---- frame texts ----
 
 TEST(FrameTexts, SequenceAndAreaFrames) {
@@ -97,7 +87,7 @@ public:
 
     std::vector<std::string> Frames() {
         std::vector<std::string> out;
-        for (const auto& w : p().writes) out.push_back(Hex(w.bytes));
+        for (const auto& w : p().writes) out.push_back(fake::ToHex(w.bytes));
         return out;
     }
     std::vector<long long> Times() {

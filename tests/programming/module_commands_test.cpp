@@ -24,16 +24,6 @@ const std::string kNotAllSent = "\r\n串口写入失败，指令未全部发出�
 const std::string kBegin = "FD66666666AAAAAABF";
 const std::string kEnd = "FD66666666AAAABBBF";
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char pair[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        out += pair;
-    }
-    return out;
-}
-
 ControlId Button(const char* name) { return ui::Find(name); }
 
 // One started window with the port open, so the device buttons are enabled.
@@ -53,7 +43,7 @@ public:
     }
     std::vector<std::string> Frames() {
         std::vector<std::string> out;
-        for (const auto& w : p().writes) out.push_back(Hex(w.bytes));
+        for (const auto& w : p().writes) out.push_back(fake::ToHex(w.bytes));
         return out;
     }
     std::vector<long long> Times() {

@@ -175,4 +175,7 @@ private:
     std::unique_ptr<FakePlatform> platform_;
 };
 
+// Bytes as upper-case hex text, two digits a byte, as frames are written.
+std::string ToHex(std::string_view bytes);
+
 }  // namespace fake
