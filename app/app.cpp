@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "platform/ini.h"
 #include "ui/definition.h"
 
 namespace app {
@@ -54,6 +55,7 @@ void OnWindowDestroying(Platform& p) {
                       platform::GetText(p, ui::PortNumberBox(), Property::EditText));
     p.WriteConfigItem(CurrentConfigPath, kPortSection, kBaudRateKey,
                       platform::GetText(p, ui::BaudRateBox(), Property::EditText));
+    platform::ini::FlushWrittenFiles();
     p.CloseSerialPort(ui::SerialPort());
 }
 

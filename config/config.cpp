@@ -82,6 +82,8 @@ void SaveLearningItems(Platform& p) {
                                 ? platform::GetText(p, item.control, Property::EditText)
                                 : platform::ToText(platform::GetInt(p, item.control, Property::ComboSelection));
         allWritten = p.WriteConfigItem(file, item.section, item.key, value) && allWritten;
+        // The save is one act for the user: it is on the disk before it is called done.
+        if (number == kItemCount) allWritten = platform::ini::FlushWrittenFiles() && allWritten;
         if (const char* suffix = CheckpointSuffix(number)) {
             // The last line must not claim a save that did not happen.
             if (number == kItemCount && !allWritten)

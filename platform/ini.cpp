@@ -643,6 +643,21 @@ Load Acquire(const std::string& path, Cached*& out) {
 
 std::atomic<unsigned> gTempCounter{0};
 
+// Files replaced since the last FlushWrittenFiles, whose data may not be on the disk yet.
+std::vector<std::string> gUnflushed;
+
+void NoteUnflushed(const std::string& target) {
+    if (std::find(gUnflushed.begin(), gUnflushed.end(), target) == gUnflushed.end()) gUnflushed.push_back(target);
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(fd, data, size);
@@ -710,15 +725,18 @@ bool ReplaceFile(const std::string& target, const struct stat* old, std::string_
         // power cut within the kernel's write-back delay (some 30 s) after a save can leave
         // the file empty, where the rename would have left it old or new. The old file,
         // now under the temporary name, then goes.
+        // FlushWrittenFiles closes that window once a whole save is done.
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
             ::unlink(temp.c_str());
             stamp = StampOf(st);
+            NoteUnflushed(target);
             return true;
         }
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != ENOENT) return fail();
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail();
     stamp = StampOf(st);
+    NoteUnflushed(target);
     return true;
 }
 
@@ -838,6 +856,21 @@ bool FileReadable(const std::string& file) {
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     return regular;
+}
+
+bool FlushWrittenFiles() {
+    std::lock_guard lock(gMutex);
+    bool ok = true;
+    std::vector<std::string> folders;
+    for (const std::string& target : gUnflushed) {
+        ok = SyncPath(target, O_RDONLY) && ok;
+        const std::size_t slash = target.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    for (const std::string& folder : folders) ok = SyncPath(folder, O_RDONLY | O_DIRECTORY) && ok;
+    gUnflushed.clear();
+    return ok;
 }
 
 void ForgetCachedFiles() {

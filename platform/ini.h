@@ -27,4 +27,10 @@ bool FileReadable(const std::string& file);
 // and fuzzing, which rewrite one file faster than the clock's tick.
 void ForgetCachedFiles();
 
+// Writes are replaced atomically but not forced to the disk one by one (that would make a
+// save of hundreds of keys slow): this puts every file written since the last call, and
+// its folder entry, on the disk. Call it when a burst of writes is done. False when any
+// could not be synced.
+bool FlushWrittenFiles();
+
 }  // namespace platform::ini
