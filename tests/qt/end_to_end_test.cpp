@@ -65,8 +65,8 @@ struct Frame {
     int gapAfterMs() const { return static_cast<int>(hex.size()) + pauseAfterMs; }
 };
 
-// Allowance per skipped row on a loaded machine (about 1.5 ms idle).
-constexpr double kSkippedRowMs = 4;
+// Allowance per skipped row: about 1.5 ms on an idle machine, up to 5 ms on a loaded one.
+constexpr double kSkippedRowMs = 6;
 
 struct Command {
     QString name;
