@@ -16,12 +16,15 @@ cmake --build build -j "$jobs"
 echo "== build and test under sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLB_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-# Qt and fontconfig keep caches alive until exit; those are not our leaks.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && ctest --output-on-failure -j "$jobs")
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -j "$jobs" -E '^qt_')
+# Qt and fontconfig keep caches alive until exit; those are not our leaks.
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -j "$jobs" -R '^qt_')
 
-if [ -x fuzz/run.sh ]; then
-  echo "== fuzz"
-  bash fuzz/run.sh build-fuzz 10
+echo "== fuzz (10 s a target)"
+if ! bash fuzz/run.sh build-fuzz 10 >build-fuzz.log 2>&1; then
+  tail -n 60 build-fuzz.log
+  echo "fuzzing found a failure; see build-fuzz.log and the artifacts in build-fuzz/fuzz/"
+  exit 1
 fi
+grep -E "^Done [0-9]+ runs" build-fuzz.log || true

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -56,6 +55,10 @@ void ClickAndAnswerDialog(QtRun& run, const QString& buttonName, std::function<v
     qttest::WhenModal<QFileDialog>([&](QFileDialog* d) {
         shown = true;
         answer(d);
+        // A failed check inside `answer` must not leave the test waiting for a user.
+        const bool leftOpen = d->isVisible();
+        if (leftOpen) d->reject();
+        QVERIFY2(!leftOpen, "the file dialog was left open");
     });
     QTest::mouseClick(Widget<QPushButton>(run, ui::Find(Gbk(buttonName))), Qt::LeftButton);
     QVERIFY2(shown, "no file dialog");

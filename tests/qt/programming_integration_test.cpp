@@ -1,7 +1,6 @@
 // Module commands on the real window and a real port: what reaches the module simulator,
 // byte for byte, and how the pauses between the frames add up on a real clock.
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
