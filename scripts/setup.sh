@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev
   libgtest-dev googletest
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 
