@@ -23,9 +23,7 @@ void SetDeviceButtonsDisabled(Platform& p, bool disabled) {
 
 }  // namespace
 
-std::string DefaultConfigFile(Platform& p) {
-    return p.GetProgramDirectory() + platform::kPathSeparator + "配置.qlb";
-}
+std::string DefaultConfigFile(Platform& p) { return p.GetProgramDirectory() + platform::kPathSeparator + "配置.qlb"; }
 
 void SetCurrentConfigPath(Platform& p, const std::string& path) {
     CurrentConfigPath = path;

@@ -25,12 +25,18 @@ struct Handler {
 };
 
 template <int Area>
-void WriteArea(Platform& p, const Event&) { programming::WriteLearningArea(p, Area); }
+void WriteArea(Platform& p, const Event&) {
+    programming::WriteLearningArea(p, Area);
+}
 template <int Area>
-void EraseArea(Platform& p, const Event&) { programming::EraseLearningArea(p, Area); }
+void EraseArea(Platform& p, const Event&) {
+    programming::EraseLearningArea(p, Area);
+}
 
 template <void (*F)(Platform&)>
-void Plain(Platform& p, const Event&) { F(p); }
+void Plain(Platform& p, const Event&) {
+    F(p);
+}
 
 void ByteReceived(Platform& p, const Event& e) { serial_link::OnByteReceived(p, e.byte); }
 

@@ -125,9 +125,10 @@ void SendThenPause(QtPlatform& platform, int baud) {
                 send.add(sent);
                 over.add(double(t.nsecsElapsed()) / 1e6 - 18.0);
             }
-            std::printf("send 9 bytes + 18 ms at %6d baud x %d: send mean %.3f ms worst %.3f ms; "
-                        "cycle overshoot mean %.3f ms worst %.3f ms; failed writes %d\n",
-                        baud, count, send.mean / count, send.worst, over.mean / count, over.worst, failed);
+            std::printf(
+                "send 9 bytes + 18 ms at %6d baud x %d: send mean %.3f ms worst %.3f ms; "
+                "cycle overshoot mean %.3f ms worst %.3f ms; failed writes %d\n",
+                baud, count, send.mean / count, send.worst, over.mean / count, over.worst, failed);
         }
     }
     unlink(link.c_str());

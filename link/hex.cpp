@@ -22,9 +22,12 @@ int DigitValue(char c) {
 
 std::string VerdictText(HexCheckResult r) {
     switch (r) {
-        case HexCheckResult::Valid: return "合法";
-        case HexCheckResult::NotHex: return "非法";
-        case HexCheckResult::TooLong: return "数据超长";
+        case HexCheckResult::Valid:
+            return "合法";
+        case HexCheckResult::NotHex:
+            return "非法";
+        case HexCheckResult::TooLong:
+            return "数据超长";
     }
     return {};
 }

@@ -48,8 +48,7 @@ void OnReplyTimerTick(platform::Platform& p) {
         platform::MidText(buffer, 4, 5) == "77 88") {
         const std::string keyMode = KeyModeText(platform::MidText(buffer, 10, 2));
         // Both lines in one append, so a nearly full log cuts them at one place only.
-        p.AppendEditText(ui::ReceiveLog(),
-                         "面板地址为：" + platform::LeftText(buffer, 2) + "\r\n" + keyMode + "\r\n");
+        p.AppendEditText(ui::ReceiveLog(), "面板地址为：" + platform::LeftText(buffer, 2) + "\r\n" + keyMode + "\r\n");
     }
 
     platform::SetText(p, ui::ReplyBuffer(), Property::EditText, "");

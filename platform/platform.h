@@ -17,25 +17,25 @@ namespace platform {
 using ControlId = int;
 
 enum class Property {
-    WindowTitle,           // MainWindow.Title (text)
-    WindowTopmost,         // MainWindow.Topmost (0/1)
-    EditText,              // EditBox.Text (text)
-    ButtonCaption,         // Button.Caption (text)
-    Disabled,              // Button.Disabled (0/1); any control
-    CheckBoxChecked,       // CheckBox.Checked (0/1)
-    ComboSelection,        // ComboBox.Selection (index, -1 none)
-    ComboText,             // ComboBox.Text (text of the selected item, read only)
-    TimerInterval,         // Timer.Interval (ms, 0 stopped)
-    TabCurrentPage,        // Tab.CurrentPage (index)
-    ProgressPosition,      // ProcessBar.Position (0..100)
-    DialogKind,            // CommonDlg.Kind (0 open, 1 save)
-    DialogFileName,        // CommonDlg.FileName (text)
-    DialogDefaultExtension,// CommonDlg.DefaultExtension (text, e.g. ".zxqlb")
-    PortNumber,            // SerialPort.PortNumber (int; set below 1 gives 1)
-    PortBaudRate,          // SerialPort.BaudRate (int; set negative gives 0)
-    PortDataBits,          // SerialPort.DataBits (int)
-    PortStopBits,          // SerialPort.StopBits (stop-bit code: 1 one, 2 one and a half, 3 two)
-    PortParityCheck,       // SerialPort.ParityCheck (0/1)
+    WindowTitle,             // MainWindow.Title (text)
+    WindowTopmost,           // MainWindow.Topmost (0/1)
+    EditText,                // EditBox.Text (text)
+    ButtonCaption,           // Button.Caption (text)
+    Disabled,                // Button.Disabled (0/1); any control
+    CheckBoxChecked,         // CheckBox.Checked (0/1)
+    ComboSelection,          // ComboBox.Selection (index, -1 none)
+    ComboText,               // ComboBox.Text (text of the selected item, read only)
+    TimerInterval,           // Timer.Interval (ms, 0 stopped)
+    TabCurrentPage,          // Tab.CurrentPage (index)
+    ProgressPosition,        // ProcessBar.Position (0..100)
+    DialogKind,              // CommonDlg.Kind (0 open, 1 save)
+    DialogFileName,          // CommonDlg.FileName (text)
+    DialogDefaultExtension,  // CommonDlg.DefaultExtension (text, e.g. ".zxqlb")
+    PortNumber,              // SerialPort.PortNumber (int; set below 1 gives 1)
+    PortBaudRate,            // SerialPort.BaudRate (int; set negative gives 0)
+    PortDataBits,            // SerialPort.DataBits (int)
+    PortStopBits,            // SerialPort.StopBits (stop-bit code: 1 one, 2 one and a half, 3 two)
+    PortParityCheck,         // SerialPort.ParityCheck (0/1)
 };
 
 using PropertyValue = std::variant<int, std::string>;
@@ -118,7 +118,9 @@ public:
 // Typed helpers over the one property pair.
 std::string GetText(Platform& p, ControlId c, Property prop);
 int GetInt(Platform& p, ControlId c, Property prop);
-inline void SetText(Platform& p, ControlId c, Property prop, std::string v) { p.SetControlProperty(c, prop, PropertyValue(std::move(v))); }
+inline void SetText(Platform& p, ControlId c, Property prop, std::string v) {
+    p.SetControlProperty(c, prop, PropertyValue(std::move(v)));
+}
 inline void SetInt(Platform& p, ControlId c, Property prop, int v) { p.SetControlProperty(c, prop, PropertyValue(v)); }
 
 // The path separator of this machine's file names (GBK/ASCII).

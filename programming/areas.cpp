@@ -34,8 +34,9 @@ bool AllCodesPass(Platform& p, int area) {
         const std::string code = CodeOf(p, ui::RowOf(area, entry));
         const serial_link::HexCheckResult verdict = serial_link::CheckHexText(platform::RemoveAllBlanks(code));
         if (verdict == serial_link::HexCheckResult::Valid) continue;
-        const std::string reason = verdict == serial_link::HexCheckResult::TooLong ? "请检查数据长度\r\n"
-                                                                             : "请检查输入的数据是否为十六进制\r\n";
+        const std::string reason = verdict == serial_link::HexCheckResult::TooLong
+                                       ? "请检查数据长度\r\n"
+                                       : "请检查输入的数据是否为十六进制\r\n";
         // The box offers Cancel too, but either answer ends the write.
         p.ShowMessageBox(reason + code, MessageButtons::OkCancel, "");
         return false;
@@ -55,7 +56,8 @@ void SendEntries(Platform& p, FrameSender& sender, int area) {
             const std::string bare = platform::RemoveAllBlanks(code);
             // Edited since the test into something that is no longer hex: never send it
             // with its bad digits read as zeros.
-            if (serial_link::CheckHexText(bare) == serial_link::HexCheckResult::Valid && HasFrameFields(area, circuit, state)) {
+            if (serial_link::CheckHexText(bare) == serial_link::HexCheckResult::Valid &&
+                HasFrameFields(area, circuit, state)) {
                 sender.Send(EntryFrame(area, entry, circuit, state, bare));
                 app::Pause(p, 100);
             }
@@ -103,8 +105,8 @@ void WriteLearningArea(Platform& p, int area) {
     app::Pause(p, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 0);
-    AppendLog(p, sender.AllWritten() ? "\r\n区块" + platform::ToText(area) + "发送完成！\r\n"
-                                     : detail::NotAllSentText());
+    AppendLog(p,
+              sender.AllWritten() ? "\r\n区块" + platform::ToText(area) + "发送完成！\r\n" : detail::NotAllSentText());
     app::EnableDeviceButtons(p);
 }
 

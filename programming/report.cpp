@@ -87,8 +87,7 @@ void OnReportToCloudClicked(Platform& p) {
     // Two tests in turn, each on the choices read afresh: a kind changed during the first
     // report's pauses counts for the second.
     ReportIf(
-        p,
-        [](int kind, int channel) { return kind == kSwitch || (kind == kCurtain && channel != 0); },
+        p, [](int kind, int channel) { return kind == kSwitch || (kind == kCurtain && channel != 0); },
         [](const std::string& channel, const std::string& kind, const std::string& state) {
             return "\r\n上报 " + channel + kind + "为 " + state + " 到云端\r\n";
         });

@@ -56,18 +56,25 @@ std::optional<SettingFrame> ItemFrame(Platform& p, platform::ControlId choice, c
 
 std::optional<SettingFrame> BaudRateFrame(Platform& p) {
     switch (SelectionOf(p, ui::ModuleBaudChoice())) {
-        case 0: return SettingFrame{"FD66666666960000BF", "\r\n波特率设为9600，重启后生效\r\n"};
-        case 1: return SettingFrame{"FD66666666384000BF", "\r\n波特率设为38400，重启后生效\r\n"};
-        case 2: return SettingFrame{"FD66666666115200BF", "\r\n波特率设为115200，重启后生效\r\n"};
-        default: return std::nullopt;
+        case 0:
+            return SettingFrame{"FD66666666960000BF", "\r\n波特率设为9600，重启后生效\r\n"};
+        case 1:
+            return SettingFrame{"FD66666666384000BF", "\r\n波特率设为38400，重启后生效\r\n"};
+        case 2:
+            return SettingFrame{"FD66666666115200BF", "\r\n波特率设为115200，重启后生效\r\n"};
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<SettingFrame> BusModeFrame(Platform& p) {
     switch (SelectionOf(p, ui::BusModeChoice())) {
-        case 0: return SettingFrame{"FD66666699CCDD00BF", "\r\n总线设为 自定义 模式\r\n"};
-        case 1: return SettingFrame{"FD66666699CCDD01BF", "\r\n总线设为 透传 模式\r\n"};
-        default: return std::nullopt;
+        case 0:
+            return SettingFrame{"FD66666699CCDD00BF", "\r\n总线设为 自定义 模式\r\n"};
+        case 1:
+            return SettingFrame{"FD66666699CCDD01BF", "\r\n总线设为 透传 模式\r\n"};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -99,8 +106,6 @@ void OnSetCurtainPanelCountClicked(Platform& p) {
     RunSetting(p, "设置配网时生成窗帘面板的数量", CurtainPanelCountFrame);
 }
 
-void OnSetSwitchPanelCountClicked(Platform& p) {
-    RunSetting(p, "设置配网时生成开关面板的数量", SwitchPanelCountFrame);
-}
+void OnSetSwitchPanelCountClicked(Platform& p) { RunSetting(p, "设置配网时生成开关面板的数量", SwitchPanelCountFrame); }
 
 }  // namespace programming

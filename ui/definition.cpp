@@ -62,7 +62,8 @@ std::string MakeInstructions() {
         "重要：",
         "1、“控制中心”配网前，应先设置配网后需要生成“开关面板”及“窗帘面板”的数量。“控制中心”最多可加载64个设备，实际",
         "可加载数量还跟挂靠的网关有一定关系；",
-        "2、自定义数据写入模块后，用户在手机上执行相关操作，模块向总线发送对应的自定义的数据。当模块接收到用户自定义的数据，",
+        "2、自定义数据写入模块后，用户在手机上执行相关操作，模块向总线发送对应的自定义的数据。当模块接收到用户自定义的"
+        "数据，",
         "会将对应状态上报到云端；",
         "3、透传模式一般用于查询手机上生成的按钮的具体编号（编号错乱时比较有用）；",
         "4、软件右上角的“上报云端”可用固定指令上报",
@@ -122,9 +123,8 @@ constexpr std::array<PageButtons, kAreas> kPageButtons = {{
 constexpr int kPageButtonWidth = 100, kPageButtonHeight = 35;
 
 constexpr std::array<const char*, 20> kDeviceButtonNames = {
-    "按钮001", "按钮9",  "按钮12", "按钮15", "按钮17", "按钮19", "按钮21",
-    "按钮002", "按钮10", "按钮11", "按钮14", "按钮16", "按钮18", "按钮20",
-    "按钮005", "按钮8",  "按钮006", "按钮22", "按钮23", "按钮7",
+    "按钮001", "按钮9",  "按钮12", "按钮15", "按钮17",  "按钮19", "按钮21",  "按钮002", "按钮10", "按钮11",
+    "按钮14",  "按钮16", "按钮18", "按钮20", "按钮005", "按钮8",  "按钮006", "按钮22",  "按钮23", "按钮7",
 };
 
 constexpr int kInstructionsPage = 7;
@@ -162,8 +162,8 @@ public:
         c.w = w;
         c.h = h;
         c.text = std::move(text);
-        c.tabStop = type == ControlType::EditBox || type == ControlType::Button ||
-                    type == ControlType::CheckBox || type == ControlType::ComboBox;
+        c.tabStop = type == ControlType::EditBox || type == ControlType::Button || type == ControlType::CheckBox ||
+                    type == ControlType::ComboBox;
         return c;
     }
 
@@ -271,12 +271,12 @@ void AddLearningPage(Builder& b, Window& w, ControlId tabs, int area) {
         const ColumnX& x = layout.columns[column];
 
         w.circuitChoices[row - 1] = b.Combo("组合框D" + std::to_string(row), tabs, x.circuit, y, kCircuitWidth,
-                                             kRowHeight, layout.circuitList, 0, page);
+                                            kRowHeight, layout.circuitList, 0, page);
         if (layout.stateList >= 0)
             w.stateChoices[row - 1] = b.Combo("组合框Z" + std::to_string(row), tabs, x.state, y, kStateWidth,
-                                               kRowHeight, layout.stateList, 1, page);
-        ControlDef code = Builder::Make("编辑框" + std::to_string(100 + row), ControlType::EditBox, tabs, x.code,
-                                        y, kCodeWidth, kRowHeight);
+                                              kRowHeight, layout.stateList, 1, page);
+        ControlDef code = Builder::Make("编辑框" + std::to_string(100 + row), ControlType::EditBox, tabs, x.code, y,
+                                        kCodeWidth, kRowHeight);
         code.page = page;
         code.upperCase = true;
         code.fontPixelHeight = 10;
@@ -284,10 +284,10 @@ void AddLearningPage(Builder& b, Window& w, ControlId tabs, int area) {
     }
     const PageButtons& buttons = kPageButtons[page];
     const std::string n = std::to_string(area);
-    w.eraseButtons[page] = b.Button(buttons.erase, tabs, buttons.eraseX, buttons.y, kPageButtonWidth,
-                                    kPageButtonHeight, "擦除模块学习区" + n, "OnEraseArea" + n + "Clicked", page);
-    w.writeButtons[page] = b.Button(buttons.write, tabs, buttons.writeX, buttons.y, kPageButtonWidth,
-                                    kPageButtonHeight, "本页写入模块", "OnWriteArea" + n + "Clicked", page);
+    w.eraseButtons[page] = b.Button(buttons.erase, tabs, buttons.eraseX, buttons.y, kPageButtonWidth, kPageButtonHeight,
+                                    "擦除模块学习区" + n, "OnEraseArea" + n + "Clicked", page);
+    w.writeButtons[page] = b.Button(buttons.write, tabs, buttons.writeX, buttons.y, kPageButtonWidth, kPageButtonHeight,
+                                    "本页写入模块", "OnWriteArea" + n + "Clicked", page);
 }
 
 void AddInstructionsPage(Builder& b, ControlId tabs) {
@@ -347,8 +347,8 @@ Window Build() {
     b.Add(Builder::Make("进度条1", ControlType::ProcessBar, learningBox, 7, 477, 1050, 10));
 
     // Docked at the bottom: the learning group box ends at y 652, the client area at 672.
-    auto status = Builder::Make("状态条1", ControlType::StatusBar, 0, 0, d.clientHeight - 20, d.clientWidth, 20,
-                                "状态：");
+    auto status =
+        Builder::Make("状态条1", ControlType::StatusBar, 0, 0, d.clientHeight - 20, d.clientWidth, 20, "状态：");
     b.Add(status);
 
     for (ControlId id = 0; id < static_cast<ControlId>(d.controls.size()); ++id)

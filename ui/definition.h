@@ -18,7 +18,7 @@ namespace ui {
 using platform::ControlId;
 
 enum class ControlType {
-    Window,      // MainWindow, always control 0
+    Window,  // MainWindow, always control 0
     GroupBox,
     TransLabel,
     EditBox,
@@ -40,25 +40,25 @@ struct EventBinding {
 };
 
 struct ControlDef {
-    std::string name;              // GBK, e.g. the name of the receive log box
+    std::string name;  // GBK, e.g. the name of the receive log box
     ControlType type = ControlType::Button;
-    ControlId parent = 0;          // container: the window (0), a group box, or the tab control
-    int page = -1;                 // tab page index when parent is a Tab, else -1
-    int x = 0, y = 0, w = 0, h = 0;// relative to the parent's top-left corner (tab: header row included)
-    std::string text;              // caption, initial text, window caption, status text
-    int itemList = -1;             // index into Definition::itemLists, -1 none
-    int selection = -1;            // initial selection of a choice list
-    bool visible = true;           // false for the hidden reply buffer and window-less controls
+    ControlId parent = 0;            // container: the window (0), a group box, or the tab control
+    int page = -1;                   // tab page index when parent is a Tab, else -1
+    int x = 0, y = 0, w = 0, h = 0;  // relative to the parent's top-left corner (tab: header row included)
+    std::string text;                // caption, initial text, window caption, status text
+    int itemList = -1;               // index into Definition::itemLists, -1 none
+    int selection = -1;              // initial selection of a choice list
+    bool visible = true;             // false for the hidden reply buffer and window-less controls
     bool tabStop = false;
 
     // Edit boxes
     bool multiLine = false;
-    bool upperCase = false;        // typed letters become upper case
+    bool upperCase = false;  // typed letters become upper case
     bool centred = false;
     bool readOnly = false;
-    bool border = true;            // sunken border
-    std::size_t maxBytes = 0;      // 0 = no limit (GBK bytes)
-    int fontPixelHeight = 0;       // 0 = platform default font
+    bool border = true;        // sunken border
+    std::size_t maxBytes = 0;  // 0 = no limit (GBK bytes)
+    int fontPixelHeight = 0;   // 0 = platform default font
 
     // Colours as 0xRRGGBB; -1 = platform default
     std::int32_t textColor = -1;
@@ -74,14 +74,14 @@ struct ControlDef {
 };
 
 struct Definition {
-    std::vector<ControlDef> controls;            // index = ControlId; controls[0] is MainWindow
+    std::vector<ControlDef> controls;                 // index = ControlId; controls[0] is MainWindow
     std::vector<std::vector<std::string>> itemLists;  // shared item lists (GBK)
-    std::vector<std::string> pageCaptions;       // the eight pages of the tab control, in order
-    int windowWidth = 1080, windowHeight = 700;  // outer size
-    int clientWidth = 1074, clientHeight = 672;  // client area of the fixed dialog frame
+    std::vector<std::string> pageCaptions;            // the eight pages of the tab control, in order
+    int windowWidth = 1080, windowHeight = 700;       // outer size
+    int clientWidth = 1074, clientHeight = 672;       // client area of the fixed dialog frame
     int statusPartWidth = 354;
-    std::string dialogFilter;                    // "name(*.ext)|*.ext" (GBK)
-    std::string instructionsFont;                // face asked for by the instructions page
+    std::string dialogFilter;      // "name(*.ext)|*.ext" (GBK)
+    std::string instructionsFont;  // face asked for by the instructions page
     int instructionsPointSize = 9;
 };
 
@@ -106,32 +106,32 @@ inline constexpr int RowOf(int area, int entry) { return kEntriesPerArea * (area
 const std::vector<ControlId>& DeviceButtons();
 
 // Well-known controls (looked up once by name).
-ControlId MainWindowId();       // MainWindow
-ControlId PortNumberBox();      // 编辑框1
-ControlId BaudRateBox();        // 编辑框2
-ControlId PortButton();         // 按钮1
-ControlId ClearLogButton();     // 按钮3
-ControlId TopmostCheckBox();    // 选择框3
-ControlId SerialPort();         // 端口1
-ControlId ReceiveLog();         // 编辑框4
-ControlId ReplyBuffer();        // 编辑框3
-ControlId ReplyTimer();         // 时钟1
-ControlId HelpTimer();          // 时钟2
-ControlId StatusBar();          // 状态条1
-ControlId Tabs();               // 选择夹1
-ControlId ProgressBar();        // 进度条1
-ControlId FileDialog();         // 通用对话框1
-ControlId InstructionsBox();    // 超级编辑框1
+ControlId MainWindowId();     // MainWindow
+ControlId PortNumberBox();    // 编辑框1
+ControlId BaudRateBox();      // 编辑框2
+ControlId PortButton();       // 按钮1
+ControlId ClearLogButton();   // 按钮3
+ControlId TopmostCheckBox();  // 选择框3
+ControlId SerialPort();       // 端口1
+ControlId ReceiveLog();       // 编辑框4
+ControlId ReplyBuffer();      // 编辑框3
+ControlId ReplyTimer();       // 时钟1
+ControlId HelpTimer();        // 时钟2
+ControlId StatusBar();        // 状态条1
+ControlId Tabs();             // 选择夹1
+ControlId ProgressBar();      // 进度条1
+ControlId FileDialog();       // 通用对话框1
+ControlId InstructionsBox();  // 超级编辑框1
 
 // The configuration panel's choice lists.
-ControlId ModuleBaudChoice();   // 组合框1
-ControlId BusIntervalChoice();  // 组合框2
-ControlId BusModeChoice();      // 组合框3
-ControlId CurtainCountChoice(); // 组合框4
-ControlId SwitchCountChoice();  // 组合框5
-ControlId ReportKindChoice();   // 组合框6
-ControlId ReportChannelChoice();// 组合框7
-ControlId ReportStateChoice();  // 组合框8
+ControlId ModuleBaudChoice();     // 组合框1
+ControlId BusIntervalChoice();    // 组合框2
+ControlId BusModeChoice();        // 组合框3
+ControlId CurtainCountChoice();   // 组合框4
+ControlId SwitchCountChoice();    // 组合框5
+ControlId ReportKindChoice();     // 组合框6
+ControlId ReportChannelChoice();  // 组合框7
+ControlId ReportStateChoice();    // 组合框8
 
 // The two buttons of learning page area - 1 (area 1..7; -1 otherwise).
 ControlId WriteButton(int area);

@@ -150,15 +150,15 @@ int AsInt(const PropertyValue& v) {
 
 bool IsTextProperty(Property p) {
     switch (p) {
-    case Property::WindowTitle:
-    case Property::EditText:
-    case Property::ButtonCaption:
-    case Property::ComboText:
-    case Property::DialogFileName:
-    case Property::DialogDefaultExtension:
-        return true;
-    default:
-        return false;
+        case Property::WindowTitle:
+        case Property::EditText:
+        case Property::ButtonCaption:
+        case Property::ComboText:
+        case Property::DialogFileName:
+        case Property::DialogDefaultExtension:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -218,7 +218,9 @@ public:
 
 class LoopQuitter {
 public:
-    LoopQuitter(std::vector<QEventLoop*>& loops, QEventLoop* loop) : loops_(loops), loop_(loop) { loops_.push_back(loop); }
+    LoopQuitter(std::vector<QEventLoop*>& loops, QEventLoop* loop) : loops_(loops), loop_(loop) {
+        loops_.push_back(loop);
+    }
     ~LoopQuitter() { loops_.erase(std::find(loops_.begin(), loops_.end(), loop_)); }
 
 private:
@@ -352,180 +354,183 @@ struct QtPlatform::Impl {
         k.def = &c;
         QWidget* page = nullptr;
         switch (c.type) {
-        case ui::ControlType::Window:
-            k.kind = Kind::Window;
-            k.widget = window.get();
-            return;
-        case ui::ControlType::GroupBox: {
-            QWidget* parent = parentWidget(c, &page);
-            auto* box = new CaptionGroupBox(ToQString(c.text), parent);
-            if (c.textColor >= 0 && c.textColor != 0) box->setCaptionColor(Rgb(c.textColor));
-            k.kind = Kind::GroupBox;
-            k.widget = k.group = box;
-            break;
-        }
-        case ui::ControlType::TransLabel: {
-            auto* label = new QLabel(parentWidget(c, &page));
-            label->setTextFormat(Qt::PlainText);
-            label->setText(ToQString(c.text));
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            if (c.textColor > 0) {
-                QPalette p = label->palette();
-                p.setColor(QPalette::WindowText, Rgb(c.textColor));
-                label->setPalette(p);
+            case ui::ControlType::Window:
+                k.kind = Kind::Window;
+                k.widget = window.get();
+                return;
+            case ui::ControlType::GroupBox: {
+                QWidget* parent = parentWidget(c, &page);
+                auto* box = new CaptionGroupBox(ToQString(c.text), parent);
+                if (c.textColor >= 0 && c.textColor != 0) box->setCaptionColor(Rgb(c.textColor));
+                k.kind = Kind::GroupBox;
+                k.widget = k.group = box;
+                break;
             }
-            k.kind = Kind::Label;
-            k.widget = k.label = label;
-            break;
-        }
-        case ui::ControlType::EditBox: {
-            if (!c.visible) {
-                k.kind = Kind::MemoryEdit;
-                k.memoryText = std::string(platform::rules::FitAppend(0, c.text, c.maxBytes));
+            case ui::ControlType::TransLabel: {
+                auto* label = new QLabel(parentWidget(c, &page));
+                label->setTextFormat(Qt::PlainText);
+                label->setText(ToQString(c.text));
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+                if (c.textColor > 0) {
+                    QPalette p = label->palette();
+                    p.setColor(QPalette::WindowText, Rgb(c.textColor));
+                    label->setPalette(p);
+                }
+                k.kind = Kind::Label;
+                k.widget = k.label = label;
+                break;
+            }
+            case ui::ControlType::EditBox: {
+                if (!c.visible) {
+                    k.kind = Kind::MemoryEdit;
+                    k.memoryText = std::string(platform::rules::FitAppend(0, c.text, c.maxBytes));
+                    return;
+                }
+                QWidget* parent = parentWidget(c, &page);
+                if (c.multiLine) {
+                    auto* log = new LogEdit(c.maxBytes, parent);
+                    log->setReadOnly(c.readOnly);
+                    if (!c.border) log->setFrameShape(QFrame::NoFrame);
+                    log->setGbkText(c.text);
+                    k.kind = Kind::Log;
+                    k.widget = k.log = log;
+                } else {
+                    auto* line = new CodeLineEdit(c.upperCase, parent);
+                    line->setReadOnly(c.readOnly);
+                    line->setFrame(c.border);
+                    if (c.centred) line->setAlignment(Qt::AlignCenter);
+                    if (c.fontPixelHeight > 0) line->setFont(fontWithPixels(c.fontPixelHeight));
+                    line->setText(ToQString(c.text));
+                    line->setCursorPosition(0);
+                    k.kind = Kind::LineEdit;
+                    k.widget = k.line = line;
+                }
+                break;
+            }
+            case ui::ControlType::Button: {
+                auto* button = new QPushButton(ToQString(c.text), parentWidget(c, &page));
+                button->setAutoDefault(false);
+                QObject::connect(button, &QPushButton::clicked, button,
+                                 [this, id] { raise(EventKind::ButtonClicked, id); });
+                k.kind = Kind::Button;
+                k.widget = k.button = button;
+                break;
+            }
+            case ui::ControlType::CheckBox: {
+                auto* check = new QCheckBox(ToQString(c.text), parentWidget(c, &page));
+                QObject::connect(check, &QCheckBox::clicked, check,
+                                 [this, id] { raise(EventKind::CheckBoxClicked, id); });
+                k.kind = Kind::CheckBox;
+                k.widget = k.check = check;
+                break;
+            }
+            case ui::ControlType::ComboBox: {
+                auto* combo = new ChoiceBox(parentWidget(c, &page));
+                if (QStringListModel* shared = sharedModel(c.itemList)) {
+                    combo->setModel(shared);
+                } else {
+                    ownModels.push_back(std::make_unique<QStringListModel>());
+                    k.ownModel = ownModels.back().get();
+                    combo->setModel(k.ownModel);
+                }
+                combo->setCurrentIndex(platform::rules::ClampSelection(c.selection, combo->count()));
+                if (Bound(c, EventKind::ComboListClosed))
+                    QObject::connect(combo, &ChoiceBox::listClosed, combo,
+                                     [this, id] { raise(EventKind::ComboListClosed, id); });
+                k.kind = Kind::Combo;
+                k.widget = k.combo = combo;
+                break;
+            }
+            case ui::ControlType::Tab: {
+                auto* tabs = new QTabWidget(parentWidget(c, &page));
+                tabs->setFocusPolicy(Qt::NoFocus);
+                tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+                for (const std::string& caption : def.pageCaptions) {
+                    auto* pageWidget = new QWidget;
+                    tabs->addTab(pageWidget, ToQString(caption));
+                    k.pages.push_back(pageWidget);
+                }
+                if (!k.pages.empty()) {
+                    keepers.push_back(new PageOffsetKeeper(tabs, k.pages.front()->parentWidget()));
+                    for (QWidget* p : k.pages) pageKeeper[p] = keepers.size() - 1;
+                    tabs->setCurrentIndex(std::clamp(c.selection, 0, static_cast<int>(k.pages.size()) - 1));
+                }
+                k.kind = Kind::Tab;
+                k.widget = k.tabs = tabs;
+                break;
+            }
+            case ui::ControlType::ProcessBar: {
+                auto* bar = new QProgressBar(parentWidget(c, &page));
+                bar->setRange(0, 100);
+                bar->setValue(0);
+                bar->setTextVisible(false);
+                bar->setOrientation(Qt::Horizontal);
+                k.kind = Kind::Progress;
+                k.widget = k.progress = bar;
+                break;
+            }
+            case ui::ControlType::StatusBar: {
+                auto* bar = new QStatusBar(parentWidget(c, &page));
+                bar->setSizeGripEnabled(false);
+                auto* part = new QLabel;
+                part->setTextFormat(Qt::PlainText);
+                part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                part->setFixedWidth(def.statusPartWidth);
+                part->setText(ToQString(c.text));
+                bar->addWidget(part);
+                k.kind = Kind::Status;
+                k.widget = bar;
+                k.statusPart = part;
+                break;
+            }
+            case ui::ControlType::RichEdit: {
+                auto* rich = new QTextEdit(parentWidget(c, &page));
+                rich->setReadOnly(c.readOnly);
+                rich->setUndoRedoEnabled(false);
+                rich->setAcceptRichText(false);
+                rich->setLineWrapMode(QTextEdit::WidgetWidth);
+                if (!c.border) rich->setFrameShape(QFrame::NoFrame);
+                if (!def.instructionsFont.empty()) {
+                    const QString family = ToQString(def.instructionsFont);
+                    // Machines without the face get a CJK face in its place.
+                    QFont::insertSubstitutions(
+                        family, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+                                 QStringLiteral("AR PL UMing CN")});
+                    rich->setFont(QFont(family, def.instructionsPointSize));
+                }
+                if (c.backgroundColor >= 0) {
+                    QPalette p = rich->palette();
+                    p.setColor(QPalette::Base, Rgb(c.backgroundColor));
+                    rich->setPalette(p);
+                }
+                rich->setPlainText(ToQString(c.text));
+                k.kind = Kind::RichEdit;
+                k.widget = k.rich = rich;
+                break;
+            }
+            case ui::ControlType::Timer: {
+                auto* timer = new QTimer(windowless.get());
+                timer->setTimerType(Qt::PreciseTimer);
+                QObject::connect(timer, &QTimer::timeout, timer, [this, id] { raise(EventKind::TimerTick, id); });
+                k.kind = Kind::Timer;
+                k.timer = timer;
+                setInterval(k, c.interval);
                 return;
             }
-            QWidget* parent = parentWidget(c, &page);
-            if (c.multiLine) {
-                auto* log = new LogEdit(c.maxBytes, parent);
-                log->setReadOnly(c.readOnly);
-                if (!c.border) log->setFrameShape(QFrame::NoFrame);
-                log->setGbkText(c.text);
-                k.kind = Kind::Log;
-                k.widget = k.log = log;
-            } else {
-                auto* line = new CodeLineEdit(c.upperCase, parent);
-                line->setReadOnly(c.readOnly);
-                line->setFrame(c.border);
-                if (c.centred) line->setAlignment(Qt::AlignCenter);
-                if (c.fontPixelHeight > 0) line->setFont(fontWithPixels(c.fontPixelHeight));
-                line->setText(ToQString(c.text));
-                line->setCursorPosition(0);
-                k.kind = Kind::LineEdit;
-                k.widget = k.line = line;
+            case ui::ControlType::SerialPort: {
+                auto* port = new QtSerialPort(dirs, windowless.get());
+                port->setPortNumber(c.portNumber);
+                port->setBaudRate(c.baudRate);
+                QObject::connect(port, &QtSerialPort::byteReceived, port,
+                                 [this, id](int byte) { raise(EventKind::ByteReceived, id, byte); });
+                k.kind = Kind::Port;
+                k.port = port;
+                return;
             }
-            break;
-        }
-        case ui::ControlType::Button: {
-            auto* button = new QPushButton(ToQString(c.text), parentWidget(c, &page));
-            button->setAutoDefault(false);
-            QObject::connect(button, &QPushButton::clicked, button, [this, id] { raise(EventKind::ButtonClicked, id); });
-            k.kind = Kind::Button;
-            k.widget = k.button = button;
-            break;
-        }
-        case ui::ControlType::CheckBox: {
-            auto* check = new QCheckBox(ToQString(c.text), parentWidget(c, &page));
-            QObject::connect(check, &QCheckBox::clicked, check, [this, id] { raise(EventKind::CheckBoxClicked, id); });
-            k.kind = Kind::CheckBox;
-            k.widget = k.check = check;
-            break;
-        }
-        case ui::ControlType::ComboBox: {
-            auto* combo = new ChoiceBox(parentWidget(c, &page));
-            if (QStringListModel* shared = sharedModel(c.itemList)) {
-                combo->setModel(shared);
-            } else {
-                ownModels.push_back(std::make_unique<QStringListModel>());
-                k.ownModel = ownModels.back().get();
-                combo->setModel(k.ownModel);
-            }
-            combo->setCurrentIndex(platform::rules::ClampSelection(c.selection, combo->count()));
-            if (Bound(c, EventKind::ComboListClosed))
-                QObject::connect(combo, &ChoiceBox::listClosed, combo, [this, id] { raise(EventKind::ComboListClosed, id); });
-            k.kind = Kind::Combo;
-            k.widget = k.combo = combo;
-            break;
-        }
-        case ui::ControlType::Tab: {
-            auto* tabs = new QTabWidget(parentWidget(c, &page));
-            tabs->setFocusPolicy(Qt::NoFocus);
-            tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
-            for (const std::string& caption : def.pageCaptions) {
-                auto* pageWidget = new QWidget;
-                tabs->addTab(pageWidget, ToQString(caption));
-                k.pages.push_back(pageWidget);
-            }
-            if (!k.pages.empty()) {
-                keepers.push_back(new PageOffsetKeeper(tabs, k.pages.front()->parentWidget()));
-                for (QWidget* p : k.pages) pageKeeper[p] = keepers.size() - 1;
-                tabs->setCurrentIndex(std::clamp(c.selection, 0, static_cast<int>(k.pages.size()) - 1));
-            }
-            k.kind = Kind::Tab;
-            k.widget = k.tabs = tabs;
-            break;
-        }
-        case ui::ControlType::ProcessBar: {
-            auto* bar = new QProgressBar(parentWidget(c, &page));
-            bar->setRange(0, 100);
-            bar->setValue(0);
-            bar->setTextVisible(false);
-            bar->setOrientation(Qt::Horizontal);
-            k.kind = Kind::Progress;
-            k.widget = k.progress = bar;
-            break;
-        }
-        case ui::ControlType::StatusBar: {
-            auto* bar = new QStatusBar(parentWidget(c, &page));
-            bar->setSizeGripEnabled(false);
-            auto* part = new QLabel;
-            part->setTextFormat(Qt::PlainText);
-            part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            part->setFixedWidth(def.statusPartWidth);
-            part->setText(ToQString(c.text));
-            bar->addWidget(part);
-            k.kind = Kind::Status;
-            k.widget = bar;
-            k.statusPart = part;
-            break;
-        }
-        case ui::ControlType::RichEdit: {
-            auto* rich = new QTextEdit(parentWidget(c, &page));
-            rich->setReadOnly(c.readOnly);
-            rich->setUndoRedoEnabled(false);
-            rich->setAcceptRichText(false);
-            rich->setLineWrapMode(QTextEdit::WidgetWidth);
-            if (!c.border) rich->setFrameShape(QFrame::NoFrame);
-            if (!def.instructionsFont.empty()) {
-                const QString family = ToQString(def.instructionsFont);
-                // Machines without the face get a CJK face in its place.
-                QFont::insertSubstitutions(family, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                                                    QStringLiteral("WenQuanYi Micro Hei"),
-                                                    QStringLiteral("WenQuanYi Zen Hei"),
-                                                    QStringLiteral("AR PL UMing CN")});
-                rich->setFont(QFont(family, def.instructionsPointSize));
-            }
-            if (c.backgroundColor >= 0) {
-                QPalette p = rich->palette();
-                p.setColor(QPalette::Base, Rgb(c.backgroundColor));
-                rich->setPalette(p);
-            }
-            rich->setPlainText(ToQString(c.text));
-            k.kind = Kind::RichEdit;
-            k.widget = k.rich = rich;
-            break;
-        }
-        case ui::ControlType::Timer: {
-            auto* timer = new QTimer(windowless.get());
-            timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer, &QTimer::timeout, timer, [this, id] { raise(EventKind::TimerTick, id); });
-            k.kind = Kind::Timer;
-            k.timer = timer;
-            setInterval(k, c.interval);
-            return;
-        }
-        case ui::ControlType::SerialPort: {
-            auto* port = new QtSerialPort(dirs, windowless.get());
-            port->setPortNumber(c.portNumber);
-            port->setBaudRate(c.baudRate);
-            QObject::connect(port, &QtSerialPort::byteReceived, port,
-                             [this, id](int byte) { raise(EventKind::ByteReceived, id, byte); });
-            k.kind = Kind::Port;
-            k.port = port;
-            return;
-        }
-        case ui::ControlType::CommonDlg:
-            k.kind = Kind::Dialog;
-            return;
+            case ui::ControlType::CommonDlg:
+                k.kind = Kind::Dialog;
+                return;
         }
         if (k.widget) place(k.widget, c, page);
         if (k.label && k.label->sizeHint().width() > c.w) {
@@ -601,19 +606,32 @@ struct QtPlatform::Impl {
 
     std::string text(Control& k) {
         switch (k.kind) {
-        case Kind::Window: return title;
-        case Kind::GroupBox: return FromQString(k.group->title());
-        case Kind::Label: return FromQString(k.label->text());
-        case Kind::LineEdit: return FromQString(k.line->text());
-        case Kind::Log: return k.log->gbkText();
-        case Kind::MemoryEdit: return k.memoryText;
-        case Kind::Button: return FromQString(k.button->text());
-        case Kind::CheckBox: return FromQString(k.check->text());
-        case Kind::Combo: return comboText(k);
-        case Kind::Status: return FromQString(k.statusPart->text());
-        case Kind::RichEdit: return FromQString(k.rich->toPlainText());
-        case Kind::Dialog: return k.fileName;
-        default: return {};
+            case Kind::Window:
+                return title;
+            case Kind::GroupBox:
+                return FromQString(k.group->title());
+            case Kind::Label:
+                return FromQString(k.label->text());
+            case Kind::LineEdit:
+                return FromQString(k.line->text());
+            case Kind::Log:
+                return k.log->gbkText();
+            case Kind::MemoryEdit:
+                return k.memoryText;
+            case Kind::Button:
+                return FromQString(k.button->text());
+            case Kind::CheckBox:
+                return FromQString(k.check->text());
+            case Kind::Combo:
+                return comboText(k);
+            case Kind::Status:
+                return FromQString(k.statusPart->text());
+            case Kind::RichEdit:
+                return FromQString(k.rich->toPlainText());
+            case Kind::Dialog:
+                return k.fileName;
+            default:
+                return {};
         }
     }
 
@@ -624,28 +642,46 @@ struct QtPlatform::Impl {
 
     void setText(Control& k, const std::string& value) {
         switch (k.kind) {
-        case Kind::Window:
-            title = value;
-            window->setWindowTitle(TitleForQt(title));
-            break;
-        case Kind::GroupBox: k.group->setTitle(ToQString(value)); break;
-        case Kind::Label: k.label->setText(ToQString(value)); break;
-        case Kind::LineEdit:
-            k.line->setText(ToQString(platform::rules::FitAppend(0, value, k.def->maxBytes)));
-            k.line->setCursorPosition(0);
-            break;
-        case Kind::Log: k.log->setGbkText(value); break;
-        case Kind::MemoryEdit: k.memoryText = std::string(platform::rules::FitAppend(0, value, k.def->maxBytes)); break;
-        case Kind::Button: k.button->setText(ToQString(value)); break;
-        case Kind::CheckBox: k.check->setText(ToQString(value)); break;
-        case Kind::Status: k.statusPart->setText(ToQString(value)); break;
-        case Kind::RichEdit: k.rich->setPlainText(ToQString(value)); break;
-        default: break;
+            case Kind::Window:
+                title = value;
+                window->setWindowTitle(TitleForQt(title));
+                break;
+            case Kind::GroupBox:
+                k.group->setTitle(ToQString(value));
+                break;
+            case Kind::Label:
+                k.label->setText(ToQString(value));
+                break;
+            case Kind::LineEdit:
+                k.line->setText(ToQString(platform::rules::FitAppend(0, value, k.def->maxBytes)));
+                k.line->setCursorPosition(0);
+                break;
+            case Kind::Log:
+                k.log->setGbkText(value);
+                break;
+            case Kind::MemoryEdit:
+                k.memoryText = std::string(platform::rules::FitAppend(0, value, k.def->maxBytes));
+                break;
+            case Kind::Button:
+                k.button->setText(ToQString(value));
+                break;
+            case Kind::CheckBox:
+                k.check->setText(ToQString(value));
+                break;
+            case Kind::Status:
+                k.statusPart->setText(ToQString(value));
+                break;
+            case Kind::RichEdit:
+                k.rich->setPlainText(ToQString(value));
+                break;
+            default:
+                break;
         }
     }
 };
 
-QtPlatform::QtPlatform(std::string programDirectoryGbk, platform::SerialDeviceDirs dirs) : d_(std::make_unique<Impl>()) {
+QtPlatform::QtPlatform(std::string programDirectoryGbk, platform::SerialDeviceDirs dirs)
+    : d_(std::make_unique<Impl>()) {
     while (programDirectoryGbk.size() > 1 && programDirectoryGbk.back() == '/') programDirectoryGbk.pop_back();
     if (programDirectoryGbk == "/") programDirectoryGbk.clear();
     d_->programDirectory = std::move(programDirectoryGbk);
@@ -678,25 +714,42 @@ PropertyValue QtPlatform::GetControlProperty(ControlId control, Property propert
     Control* k = d_->find(control);
     if (!k || k->kind == Kind::None) return IsTextProperty(property) ? PropertyValue(std::string()) : PropertyValue(0);
     switch (property) {
-    case Property::WindowTitle:
-    case Property::EditText:
-    case Property::ButtonCaption: return d_->text(*k);
-    case Property::WindowTopmost: return d_->topmost ? 1 : 0;
-    case Property::Disabled: return k->disabled ? 1 : 0;
-    case Property::CheckBoxChecked: return k->check && k->check->isChecked() ? 1 : 0;
-    case Property::ComboSelection: return k->combo ? k->combo->currentIndex() : -1;
-    case Property::ComboText: return k->combo ? d_->comboText(*k) : std::string();
-    case Property::TimerInterval: return k->interval;
-    case Property::TabCurrentPage: return k->tabs ? k->tabs->currentIndex() : 0;
-    case Property::ProgressPosition: return k->progress ? k->progress->value() : 0;
-    case Property::DialogKind: return k->dialogKind;
-    case Property::DialogFileName: return k->fileName;
-    case Property::DialogDefaultExtension: return k->defaultExtension;
-    case Property::PortNumber: return k->port ? k->port->portNumber() : 0;
-    case Property::PortBaudRate: return k->port ? k->port->baudRate() : 0;
-    case Property::PortDataBits: return k->port ? k->port->dataBits() : 0;
-    case Property::PortStopBits: return k->port ? k->port->stopBits() : 0;
-    case Property::PortParityCheck: return k->port && k->port->parityCheck() ? 1 : 0;
+        case Property::WindowTitle:
+        case Property::EditText:
+        case Property::ButtonCaption:
+            return d_->text(*k);
+        case Property::WindowTopmost:
+            return d_->topmost ? 1 : 0;
+        case Property::Disabled:
+            return k->disabled ? 1 : 0;
+        case Property::CheckBoxChecked:
+            return k->check && k->check->isChecked() ? 1 : 0;
+        case Property::ComboSelection:
+            return k->combo ? k->combo->currentIndex() : -1;
+        case Property::ComboText:
+            return k->combo ? d_->comboText(*k) : std::string();
+        case Property::TimerInterval:
+            return k->interval;
+        case Property::TabCurrentPage:
+            return k->tabs ? k->tabs->currentIndex() : 0;
+        case Property::ProgressPosition:
+            return k->progress ? k->progress->value() : 0;
+        case Property::DialogKind:
+            return k->dialogKind;
+        case Property::DialogFileName:
+            return k->fileName;
+        case Property::DialogDefaultExtension:
+            return k->defaultExtension;
+        case Property::PortNumber:
+            return k->port ? k->port->portNumber() : 0;
+        case Property::PortBaudRate:
+            return k->port ? k->port->baudRate() : 0;
+        case Property::PortDataBits:
+            return k->port ? k->port->dataBits() : 0;
+        case Property::PortStopBits:
+            return k->port ? k->port->stopBits() : 0;
+        case Property::PortParityCheck:
+            return k->port && k->port->parityCheck() ? 1 : 0;
     }
     return 0;
 }
@@ -705,45 +758,57 @@ void QtPlatform::SetControlProperty(ControlId control, Property property, const 
     Control* k = d_->find(control);
     if (d_->gone || !k || k->kind == Kind::None) return;
     switch (property) {
-    case Property::WindowTitle:
-    case Property::EditText:
-    case Property::ButtonCaption: d_->setText(*k, AsText(value)); break;
-    case Property::WindowTopmost: d_->setTopmost(AsInt(value) != 0); break;
-    case Property::Disabled:
-        k->disabled = AsInt(value) != 0;
-        if (k->widget) k->widget->setEnabled(!k->disabled);
-        break;
-    case Property::CheckBoxChecked:
-        if (k->check) k->check->setChecked(AsInt(value) != 0);
-        break;
-    case Property::ComboSelection:
-        if (k->combo) k->combo->setCurrentIndex(platform::rules::ClampSelection(AsInt(value), k->combo->count()));
-        break;
-    case Property::ComboText: break;  // read only
-    case Property::TimerInterval:
-        if (k->timer) d_->setInterval(*k, AsInt(value));
-        break;
-    case Property::TabCurrentPage:
-        if (k->tabs) {
-            const int page = AsInt(value);
-            if (page >= 0 && page < k->tabs->count()) k->tabs->setCurrentIndex(page);
-        }
-        break;
-    case Property::ProgressPosition:
-        if (k->progress) k->progress->setValue(std::clamp(AsInt(value), 0, 100));
-        break;
-    case Property::DialogKind: k->dialogKind = AsInt(value); break;
-    case Property::DialogFileName: k->fileName = AsText(value); break;
-    case Property::DialogDefaultExtension: k->defaultExtension = AsText(value); break;
-    case Property::PortNumber:
-        if (k->port) k->port->setPortNumber(AsInt(value));
-        break;
-    case Property::PortBaudRate:
-        if (k->port) k->port->setBaudRate(AsInt(value));
-        break;
-    case Property::PortDataBits:
-    case Property::PortStopBits:
-    case Property::PortParityCheck: break;  // fixed by the port
+        case Property::WindowTitle:
+        case Property::EditText:
+        case Property::ButtonCaption:
+            d_->setText(*k, AsText(value));
+            break;
+        case Property::WindowTopmost:
+            d_->setTopmost(AsInt(value) != 0);
+            break;
+        case Property::Disabled:
+            k->disabled = AsInt(value) != 0;
+            if (k->widget) k->widget->setEnabled(!k->disabled);
+            break;
+        case Property::CheckBoxChecked:
+            if (k->check) k->check->setChecked(AsInt(value) != 0);
+            break;
+        case Property::ComboSelection:
+            if (k->combo) k->combo->setCurrentIndex(platform::rules::ClampSelection(AsInt(value), k->combo->count()));
+            break;
+        case Property::ComboText:
+            break;  // read only
+        case Property::TimerInterval:
+            if (k->timer) d_->setInterval(*k, AsInt(value));
+            break;
+        case Property::TabCurrentPage:
+            if (k->tabs) {
+                const int page = AsInt(value);
+                if (page >= 0 && page < k->tabs->count()) k->tabs->setCurrentIndex(page);
+            }
+            break;
+        case Property::ProgressPosition:
+            if (k->progress) k->progress->setValue(std::clamp(AsInt(value), 0, 100));
+            break;
+        case Property::DialogKind:
+            k->dialogKind = AsInt(value);
+            break;
+        case Property::DialogFileName:
+            k->fileName = AsText(value);
+            break;
+        case Property::DialogDefaultExtension:
+            k->defaultExtension = AsText(value);
+            break;
+        case Property::PortNumber:
+            if (k->port) k->port->setPortNumber(AsInt(value));
+            break;
+        case Property::PortBaudRate:
+            if (k->port) k->port->setBaudRate(AsInt(value));
+            break;
+        case Property::PortDataBits:
+        case Property::PortStopBits:
+        case Property::PortParityCheck:
+            break;  // fixed by the port
     }
 }
 
@@ -816,17 +881,21 @@ void QtPlatform::AppendEditText(ControlId edit, const std::string& text) {
     Control* k = d_->find(edit);
     if (d_->gone || !k) return;
     switch (k->kind) {
-    case Kind::Log: k->log->appendGbk(text); break;
-    case Kind::MemoryEdit:
-        k->memoryText += platform::rules::FitAppend(k->memoryText.size(), text, k->def->maxBytes);
-        break;
-    case Kind::LineEdit: {
-        const std::string current = FromQString(k->line->text());
-        k->line->setText(k->line->text() + ToQString(platform::rules::FitAppend(current.size(), text, k->def->maxBytes)));
-        k->line->end(false);
-        break;
-    }
-    default: break;
+        case Kind::Log:
+            k->log->appendGbk(text);
+            break;
+        case Kind::MemoryEdit:
+            k->memoryText += platform::rules::FitAppend(k->memoryText.size(), text, k->def->maxBytes);
+            break;
+        case Kind::LineEdit: {
+            const std::string current = FromQString(k->line->text());
+            k->line->setText(k->line->text() +
+                             ToQString(platform::rules::FitAppend(current.size(), text, k->def->maxBytes)));
+            k->line->end(false);
+            break;
+        }
+        default:
+            break;
     }
 }
 

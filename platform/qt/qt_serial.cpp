@@ -18,29 +18,17 @@ QtSerialPort::QtSerialPort(platform::SerialDeviceDirs dirs, QObject* parent)
     connect(port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onErrorOccurred);
 }
 
-QtSerialPort::~QtSerialPort() {
-    close();
-}
+QtSerialPort::~QtSerialPort() { close(); }
 
-void QtSerialPort::setPortNumber(int n) {
-    portNumber_ = platform::rules::ClampPortNumber(n);
-}
+void QtSerialPort::setPortNumber(int n) { portNumber_ = platform::rules::ClampPortNumber(n); }
 
-int QtSerialPort::portNumber() const {
-    return portNumber_;
-}
+int QtSerialPort::portNumber() const { return portNumber_; }
 
-void QtSerialPort::setBaudRate(int b) {
-    baudRate_ = platform::rules::ClampBaudRate(b);
-}
+void QtSerialPort::setBaudRate(int b) { baudRate_ = platform::rules::ClampBaudRate(b); }
 
-int QtSerialPort::baudRate() const {
-    return baudRate_;
-}
+int QtSerialPort::baudRate() const { return baudRate_; }
 
-bool QtSerialPort::isOpen() const {
-    return port_->isOpen();
-}
+bool QtSerialPort::isOpen() const { return port_->isOpen(); }
 
 bool QtSerialPort::open() {
     close();
@@ -122,7 +110,8 @@ void QtSerialPort::onReadyRead() {
     // a byte handler running in the middle of a write is exactly what must not happen.
     if (idle) {
         const std::uint64_t generation = generation_;
-        QMetaObject::invokeMethod(this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { deliver(generation); }, Qt::QueuedConnection);
     }
 }
 

@@ -53,8 +53,8 @@ private:
     int portNumber_ = 1;
     int baudRate_ = 9600;
 
-    QByteArray pending_;           // read; bytes from pendingPos_ on are not yet delivered
+    QByteArray pending_;  // read; bytes from pendingPos_ on are not yet delivered
     qsizetype pendingPos_ = 0;
-    std::uint64_t generation_ = 0; // bumped by every close()/open(): older deliveries are void
+    std::uint64_t generation_ = 0;  // bumped by every close()/open(): older deliveries are void
     bool closing_ = false;
 };

@@ -18,8 +18,8 @@ inline QString ToQString(std::string_view gbkText) {
 }
 
 inline std::string FromQString(const QString& text) {
-    return gbk::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                              static_cast<std::size_t>(text.size())));
+    return gbk::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
 // File names go through the file system's own bytes, so that a name Qt shows is the name

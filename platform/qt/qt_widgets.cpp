@@ -67,8 +67,7 @@ void CodeLineEdit::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     QInputMethodEvent folded(event->preeditString(), event->attributes());
-    folded.setCommitString(UpperAscii(event->commitString()), event->replacementStart(),
-                           event->replacementLength());
+    folded.setCommitString(UpperAscii(event->commitString()), event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&folded);
     event->setAccepted(folded.isAccepted());
 }

@@ -48,8 +48,8 @@ TEST_F(Runner, CommandsStartedDuringAPauseRunAfterItInClickOrder) {
     p.ScheduleAt(120, [&] { app::RunExclusive(Command("D", 10)); });  // held off by B, a held-off one
     p.RunFor(1000);
 
-    EXPECT_EQ(log, (std::vector<std::string>{"A+@0", "A-@100", "B+@100", "B-@150", "C+@150", "C-@150", "D+@150",
-                                             "D-@160"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"A+@0", "A-@100", "B+@100", "B-@150", "C+@150", "C-@150", "D+@150", "D-@160"}));
     EXPECT_FALSE(app::CommandRunning());
 }
 
@@ -120,13 +120,14 @@ TEST(Wiring, ClicksDuringACommandAreHeldOffInOrderButImmediateOnesActAtOnce) {
     const long long t = p.Now();
     p.ClickAt(t + 10, ui::EraseButton(2));
     p.ClickAt(t + 20, ui::PortButton());
-    p.ClickAt(t + 30, ui::Find("按钮003"));       // 打开文件 (the dialog will be cancelled)
-    p.ClickAt(t + 40, ui::ClearLogButton());      // acts at once, inside the erase
+    p.ClickAt(t + 30, ui::Find("按钮003"));   // 打开文件 (the dialog will be cancelled)
+    p.ClickAt(t + 40, ui::ClearLogButton());  // acts at once, inside the erase
     p.Click(ui::EraseButton(1));
     p.RunFor(1000);
 
     EXPECT_EQ(p.SentBytes(), erase1 + erase2) << "two commands' frames interleaved on the wire";
-    EXPECT_EQ(BoxTexts(p), (std::vector<std::string>{"确认擦除区块1", "区块1完成擦除", "确认擦除区块2", "区块2完成擦除"}));
+    EXPECT_EQ(BoxTexts(p),
+              (std::vector<std::string>{"确认擦除区块1", "区块1完成擦除", "确认擦除区块2", "区块2完成擦除"}));
     ASSERT_EQ(p.openHistory.size(), 2u);
     EXPECT_GE(p.openHistory[1].timeMs, p.writes.back().timeMs) << "the port was reopened under a command";
     ASSERT_EQ(p.fileDialogs.size(), 1u);
@@ -161,7 +162,7 @@ TEST(Wiring, ClosingTheWindowDuringACommandEndsItThereAndDropsHeldOffClicks) {
     OpenPort(p);
     p.Type(ui::PortNumberBox(), "2");  // kept by the shut-down that runs inside the pause
     const long long t = p.Now();
-    p.ReceiveAt(t + 10, "\x12");                // handled inside the pause, not held off
+    p.ReceiveAt(t + 10, "\x12");  // handled inside the pause, not held off
     p.ClickAt(t + 15, ui::EraseButton(2));
     p.ClickAt(t + 16, ui::Find("按钮003"));
     p.CloseWindowAt(t + 40);

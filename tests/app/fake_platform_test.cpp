@@ -104,7 +104,8 @@ TEST_F(FakeTest, ClicksReachHandlersOnlyLikeRealClicks) {
     // The check box is already toggled when its handler runs.
     bool checkedInHandler = false;
     onEvent = [&](const platform::Event& e) {
-        if (e.kind == EventKind::CheckBoxClicked) checkedInHandler = platform::GetInt(p, box, Property::CheckBoxChecked);
+        if (e.kind == EventKind::CheckBoxClicked)
+            checkedInHandler = platform::GetInt(p, box, Property::CheckBoxChecked);
     };
     p.Click(box);
     EXPECT_TRUE(checkedInHandler);
@@ -159,7 +160,7 @@ TEST_F(FakeTest, ClosingDuringAPauseRunsTheShutDownThereAndEndsEverything) {
 
 TEST_F(FakeTest, ReceivedBytesArriveOnlyOnAnOpenPortAndNotFromBeforeAReopen) {
     const auto port = ui::SerialPort();
-    p.Receive("\x01");          // closed: lost
+    p.Receive("\x01");            // closed: lost
     p.ReceiveAt(10, "\x02\x03");  // still closed at 10: lost
     p.ReceiveAt(20, "\x04\xff");
     p.ReceiveAt(40, "\x05");
@@ -202,10 +203,8 @@ TEST_F(FakeTest, FileDialogAddsTheDefaultExtensionOnlyToANameWithoutOne) {
         std::string fileName;  // DialogFileName afterwards
     };
     const Case cases[] = {
-        {"/d/a", 1, "/d/a.zxqlb"},
-        {"/d.x/a", 1, "/d.x/a.zxqlb"},  // a dot in a folder name does not count
-        {"/d/a.b", 1, "/d/a.b"},
-        {std::nullopt, 0, "/d/a.b"},    // cancelled: nothing changes
+        {"/d/a", 1, "/d/a.zxqlb"}, {"/d.x/a", 1, "/d.x/a.zxqlb"},  // a dot in a folder name does not count
+        {"/d/a.b", 1, "/d/a.b"},   {std::nullopt, 0, "/d/a.b"},    // cancelled: nothing changes
         {"", 0, "/d/a.b"},
     };
     for (const Case& c : cases) {
@@ -221,8 +220,14 @@ TEST_F(FakeTest, FileDialogAddsTheDefaultExtensionOnlyToANameWithoutOne) {
 
 TEST_F(FakeTest, ControlsKeepTheirRules) {
     // Typing upper-cases letters in a code box, but never the trail byte of a GBK character.
-    p.Type(ui::CodeBox(1), std::string("ab\x81" "a" "c1", 6));
-    EXPECT_EQ(p.Text(ui::CodeBox(1)), std::string("AB\x81" "a" "C1", 6));
+    p.Type(ui::CodeBox(1), std::string("ab\x81"
+                                       "a"
+                                       "c1",
+                                       6));
+    EXPECT_EQ(p.Text(ui::CodeBox(1)), std::string("AB\x81"
+                                                  "a"
+                                                  "C1",
+                                                  6));
     p.Type(ui::PortNumberBox(), "com3");
     EXPECT_EQ(p.Text(ui::PortNumberBox()), "com3");
 

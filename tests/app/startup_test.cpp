@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 using platform::Property;
 
 // The settings file's name on disk (this machine's file names are UTF-8).
-std::string SettingsFile(const std::string& dir) {
-    return dir + "/" + reinterpret_cast<const char*>(u8"配置.qlb");
-}
+std::string SettingsFile(const std::string& dir) { return dir + "/" + reinterpret_cast<const char*>(u8"配置.qlb"); }
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -158,7 +156,10 @@ TEST(StartUp, ShutDownChangesOnlyThePortKeysOfAnExistingSettingsFile) {
 }
 
 TEST(StartUp, OddSettingsFilesStillLetTheToolStart) {
-    std::string binary("\x00\x01\x02\x7f\xff\xfe\xfe" "A=\x80\x80\r\n", 13);
+    std::string binary(
+        "\x00\x01\x02\x7f\xff\xfe\xfe"
+        "A=\x80\x80\r\n",
+        13);
     binary += "[串口配置]\r\n端口号=7\r\n波特率=\x01\x02\r\n";
     binary += std::string("\x00\x00\xff", 3);
     std::string huge;

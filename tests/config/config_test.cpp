@@ -93,8 +93,8 @@ TEST_F(ConfigFiles, ItemSequenceKeepsRows206And207InArea5AndChecksAtTheTenPoints
     EXPECT_EQ(items[780].section, "区块5状态");
     EXPECT_EQ(items[781].key, "状态208");
     EXPECT_EQ(items[781].section, "区块6状态");
-    const char* keysAtCheckpoints[] = {"数据82", "数据163", "数据244", "回路38", "回路119",
-                                       "回路200", "回路281", "状态75", "状态156", "状态246"};
+    const char* keysAtCheckpoints[] = {"数据82",  "数据163", "数据244", "回路38",  "回路119",
+                                       "回路200", "回路281", "状态75",  "状态156", "状态246"};
     for (int k = 0; k < 10; ++k) EXPECT_EQ(items[config::kCheckpoints[k] - 1].key, keysAtCheckpoints[k]);
 }
 
@@ -140,12 +140,8 @@ TEST_F(ConfigFiles, OpeningAppliesTheSelectionRules) {
         {165, true, "4", 2},     // curtain: the last, 关
         {1, false, "70", 64},    // 第64路
         {247, false, "70", 32},  // 31号
-        {2, false, "-1", -1},
-        {3, false, "-7", -1},
-        {4, false, "abc", 0},
-        {5, false, "", 0},
-        {6, false, "12abc", 12},
-        {206, true, "0", 0},     // read from 区块5状态
+        {2, false, "-1", -1},   {3, false, "-7", -1},    {4, false, "abc", 0},
+        {5, false, "", 0},      {6, false, "12abc", 12}, {206, true, "0", 0},  // read from 区块5状态
     };
     std::string file;
     auto section = [&](const std::string& name, const std::string& body) { file += "[" + name + "]\r\n" + body; };

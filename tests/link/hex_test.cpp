@@ -22,13 +22,13 @@ TEST(CheckHexText, Verdicts) {
         {"0123456789ABCDEF", HexCheckResult::Valid},
         {std::string(98, 'F'), HexCheckResult::Valid},
         {std::string(99, '0'), HexCheckResult::TooLong},
-        {std::string(96, '0') + "abc", HexCheckResult::TooLong},   // length judged before content
+        {std::string(96, '0') + "abc", HexCheckResult::TooLong},  // length judged before content
         {std::string(98, ' ') + "1", HexCheckResult::TooLong},
         {"12ab", HexCheckResult::NotHex},
         {"12 34", HexCheckResult::NotHex},
         {"12中34", HexCheckResult::NotHex},
-        {std::string(96, '0') + "中", HexCheckResult::NotHex},    // 98 bytes: within the limit
-        {std::string(97, '0') + "中", HexCheckResult::TooLong},   // the character counts 2
+        {std::string(96, '0') + "中", HexCheckResult::NotHex},   // 98 bytes: within the limit
+        {std::string(97, '0') + "中", HexCheckResult::TooLong},  // the character counts 2
         // Neighbours of the digit ranges in ASCII.
         {"0/", HexCheckResult::NotHex},
         {"9:", HexCheckResult::NotHex},
@@ -68,7 +68,7 @@ TEST(ByteToHexPair, TwoUpperCaseDigits) {
         int value;
         std::string expected;
     };
-    const std::vector<Case> cases = {{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"}, {16, "10"},
+    const std::vector<Case> cases = {{0, "00"},  {9, "09"},  {10, "0A"}, {15, "0F"}, {16, "10"},
                                      {30, "1E"}, {41, "29"}, {64, "40"}, {255, "FF"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

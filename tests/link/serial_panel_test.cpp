@@ -64,8 +64,11 @@ TEST_F(SerialPanelTest, BoxTextsAreReadAsIntegers) {
         int port, baud;
     };
     const std::vector<Case> cases = {
-        {"", "", 1, 0},          {"0", "9600", 1, 9600},      {"-5", "-300", 1, 0},
-        {"COM3", "9600abc", 1, 9600}, {"３", "38400", 3, 38400},
+        {"", "", 1, 0},
+        {"0", "9600", 1, 9600},
+        {"-5", "-300", 1, 0},
+        {"COM3", "9600abc", 1, 9600},
+        {"３", "38400", 3, 38400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("port text '" + c.portText + "', baud text '" + c.baudText + "'");
@@ -73,8 +76,8 @@ TEST_F(SerialPanelTest, BoxTextsAreReadAsIntegers) {
         ASSERT_TRUE(p().PortOpen());
         EXPECT_EQ(PortProperty(Property::PortNumber), c.port);
         EXPECT_EQ(PortProperty(Property::PortBaudRate), c.baud);
-        EXPECT_EQ(p().StatusText(), "状态：串口号:" + std::to_string(c.port) + ",波特率:" +
-                                        std::to_string(c.baud) + ",数据位:8,停止位:1,奇偶效验:假");
+        EXPECT_EQ(p().StatusText(), "状态：串口号:" + std::to_string(c.port) + ",波特率:" + std::to_string(c.baud) +
+                                        ",数据位:8,停止位:1,奇偶效验:假");
         // The box keeps the text as typed.
         EXPECT_EQ(p().Text(ui::PortNumberBox()), c.portText);
     }

@@ -28,9 +28,7 @@ std::string Hex(std::string_view bytes) {
 std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
 
 // The codec's promise: no byte string is changed by a trip through a widget.
-void ExpectRoundTrip(const std::string& bytes) {
-    ASSERT_EQ(FromUtf16(ToUtf16(bytes)), bytes) << Hex(bytes);
-}
+void ExpectRoundTrip(const std::string& bytes) { ASSERT_EQ(FromUtf16(ToUtf16(bytes)), bytes) << Hex(bytes); }
 
 TEST(GbkRoundTrip, EveryByteAndEveryPair) {
     for (int a = 0; a < 256; ++a) {
@@ -48,8 +46,12 @@ TEST(GbkRoundTrip, EveryFourByteSequenceOfTheBmpRegion) {
         for (int b2 = 0x30; b2 <= 0x39; ++b2)
             for (int b3 = 0x81; b3 <= 0xFE; ++b3)
                 for (int b4 = 0x30; b4 <= 0x39; ++b4) {
-                    std::string s{'\xB0', static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
-                                  static_cast<char>(b4), '\xA1'};
+                    std::string s{'\xB0',
+                                  static_cast<char>(b1),
+                                  static_cast<char>(b2),
+                                  static_cast<char>(b3),
+                                  static_cast<char>(b4),
+                                  '\xA1'};
                     ExpectRoundTrip(s);
                 }
 }
@@ -76,12 +78,12 @@ TEST(GbkKnownCharacters, DecodeAndEncode) {
         {"A", u"A"},
         {"\xD6\xD0", u"中"},
         {"\x80", u"€"},
-        {"\xA1\xA1", u"\u3000"},        // ideographic space
-        {"\xA3\xB0\xA3\xB3", u"０３"},   // full-width digits
-        {"\xA1\xA4", u"\u00B7"},        // middle dot, a GBK pair
-        {"\x81\x30\x81\x30", u"\u0080"}, // first of the four-byte BMP range
-        {"\x81\x30\x84\x36", u"\u00A5"}, // yen sign: no GBK form
-        {"\x84\x31\xA4\x39", u"\uFFFF"}, // last of the four-byte BMP range
+        {"\xA1\xA1", u"\u3000"},          // ideographic space
+        {"\xA3\xB0\xA3\xB3", u"０３"},    // full-width digits
+        {"\xA1\xA4", u"\u00B7"},          // middle dot, a GBK pair
+        {"\x81\x30\x81\x30", u"\u0080"},  // first of the four-byte BMP range
+        {"\x81\x30\x84\x36", u"\u00A5"},  // yen sign: no GBK form
+        {"\x84\x31\xA4\x39", u"\uFFFF"},  // last of the four-byte BMP range
         {"\x90\x30\x81\x30", u"\U00010000"},
         {"\x94\x39\xFC\x36", u"\U0001F600"},
         {"\xE3\x32\x9A\x35", u"\U0010FFFF"},
@@ -133,13 +135,22 @@ TEST(GbkKnownCharacters, RandomTextsOfCharactersSurviveEncoding) {
 TEST(GbkEscapes, BytesThatAreNoCharacterTravelAsLoneSurrogates) {
     const KnownChar cases[] = {
         {"\xFF", u"\xDCFF"},
-        {"\x81", u"\xDC81"},                                // lead at the end
-        {"\x81\x7F", u"\xDC81\x7F"},                        // 7F is no trail
-        {"\x81\x30\x81", u"\xDC81" u"0" u"\xDC81"},         // four-byte sequence cut short
-        {"\x84\x31\xA5\x30", u"\xDC84" u"1\xDCA5" u"0"},    // past the BMP range, before the planes
-        {"\xE3\x32\x9A\x36", u"\xDCE3" u"2\xDC9A" u"6"},    // past U+10FFFF
-        {"\xA2\xE3", u"\xDCA2\xDCE3"},                      // GB18030's euro: ours is 0x80
-        {"\xA2\xE3\xB0\xA1", u"\xDCA2\x60C6\xDCA1"},        // resynchronises on the next byte
+        {"\x81", u"\xDC81"},          // lead at the end
+        {"\x81\x7F", u"\xDC81\x7F"},  // 7F is no trail
+        {"\x81\x30\x81",
+         u"\xDC81"
+         u"0"
+         u"\xDC81"},  // four-byte sequence cut short
+        {"\x84\x31\xA5\x30",
+         u"\xDC84"
+         u"1\xDCA5"
+         u"0"},  // past the BMP range, before the planes
+        {"\xE3\x32\x9A\x36",
+         u"\xDCE3"
+         u"2\xDC9A"
+         u"6"},                                       // past U+10FFFF
+        {"\xA2\xE3", u"\xDCA2\xDCE3"},                // GB18030's euro: ours is 0x80
+        {"\xA2\xE3\xB0\xA1", u"\xDCA2\x60C6\xDCA1"},  // resynchronises on the next byte
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToUtf16(c.gbk), c.text) << Hex(c.gbk);
@@ -148,7 +159,9 @@ TEST(GbkEscapes, BytesThatAreNoCharacterTravelAsLoneSurrogates) {
 }
 
 TEST(GbkEscapes, SurrogatesNotOfOurMakingBecomeQuestionMarks) {
-    EXPECT_EQ(FromUtf16(u"a\xD800" u"b"), "a?b");  // high half without its low half
+    EXPECT_EQ(FromUtf16(u"a\xD800"
+                        u"b"),
+              "a?b");  // high half without its low half
     EXPECT_EQ(FromUtf16(u"\xD83D"), "?");
     EXPECT_EQ(FromUtf16(u"\xDC20\xDD00"), "??");  // low halves outside the escape range
     EXPECT_EQ(FromUtf16(u"\xDC80"), "\x80");
@@ -161,7 +174,10 @@ TEST(GbkNativePath, ConvertsToUtf8AndBack) {
     } cases[] = {
         {"/home/user/配置.zxqlb", Utf8(u8"/home/user/配置.zxqlb")},
         {"\x80\x94\x39\xFC\x36", Utf8(u8"€\U0001F600")},
-        {"a\xFF" "b", "a\xFF" "b"},  // an escaped byte goes to the file system raw
+        {"a\xFF"
+         "b",
+         "a\xFF"
+         "b"},  // an escaped byte goes to the file system raw
         {"\x81", "\x81"},
     };
     for (const auto& c : cases) {
@@ -189,7 +205,13 @@ TEST(GbkNativePath, NativeNamesRoundTrip) {
     // GBK character (a raw 0x80, or a lead followed by a trail byte, reads as GBK text).
     const std::string cases[] = {
         Utf8(u8"数据/设备ü\u00A5\U0001F600\U0010FFFF\u0080\uFFFD"),
-        "\xBF", "\xC3(", "\xFE", "\xFF\xFE", "a\xC3", "\xF5\x30", "\xC1/\xF8",
+        "\xBF",
+        "\xC3(",
+        "\xFE",
+        "\xFF\xFE",
+        "a\xC3",
+        "\xF5\x30",
+        "\xC1/\xF8",
     };
     for (const auto& native : cases) {
         EXPECT_EQ(ToNativePath(FromNativePath(native)), native) << Hex(native);
@@ -212,7 +234,7 @@ TEST(GbkCharLength, Table) {
         {"\x81\x7F", 0, 1},
         {"\x81\x3F", 0, 1},
         {"\x81\xFF", 0, 1},
-        {"\xD6", 0, 1},            // lead at the end
+        {"\xD6", 0, 1},  // lead at the end
         {"A\xD6", 1, 1},
         {"\x81\x30\x81\x30", 0, 4},
         {"\xFE\x39\xFE\x39", 0, 4},  // shape decides, not whether a character is assigned

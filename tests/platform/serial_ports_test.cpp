@@ -42,12 +42,11 @@ protected:
 };
 
 TEST_F(SerialPortsTest, FamiliesInOrderEachNumericallyAscending) {
-    for (const char* n : {"ttyACM1", "ttyUSB10", "ttyS10", "ttyUSB2", "ttyS2", "ttyACM0", "ttyS1", "ttyUSB9",
-                          "ttyUSB100", "ttyS9"})
+    for (const char* n :
+         {"ttyACM1", "ttyUSB10", "ttyS10", "ttyUSB2", "ttyS2", "ttyACM0", "ttyS1", "ttyUSB9", "ttyUSB100", "ttyS9"})
         Node(n);
-    EXPECT_EQ(platform::ListSerialDevices(dirs_),
-              Devs({"ttyS1", "ttyS2", "ttyS9", "ttyS10", "ttyUSB2", "ttyUSB9", "ttyUSB10", "ttyUSB100", "ttyACM0",
-                    "ttyACM1"}));
+    EXPECT_EQ(platform::ListSerialDevices(dirs_), Devs({"ttyS1", "ttyS2", "ttyS9", "ttyS10", "ttyUSB2", "ttyUSB9",
+                                                        "ttyUSB10", "ttyUSB100", "ttyACM0", "ttyACM1"}));
 }
 
 TEST_F(SerialPortsTest, OnlyExactFamilyNamesWithANumberCount) {
@@ -60,12 +59,12 @@ TEST_F(SerialPortsTest, OnlyExactFamilyNamesWithANumberCount) {
 
 TEST_F(SerialPortsTest, TtySWithoutUartIsSkippedOthersKept) {
     for (const char* n : {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyS4", "ttyUSB0"}) Node(n);
-    Type("ttyS0", "0\n");   // no UART: skipped
-    Type("ttyS1", "4\n");   // a 16550A: kept
+    Type("ttyS0", "0\n");  // no UART: skipped
+    Type("ttyS1", "4\n");  // a 16550A: kept
     // ttyS2 has no type file at all: kept
-    Type("ttyS3", "0");     // no newline either: skipped
-    Type("ttyS4", "");      // unreadable value: kept
-    Type("ttyUSB0", "0\n"); // the type rule is for ttyS only
+    Type("ttyS3", "0");      // no newline either: skipped
+    Type("ttyS4", "");       // unreadable value: kept
+    Type("ttyUSB0", "0\n");  // the type rule is for ttyS only
     EXPECT_EQ(platform::ListSerialDevices(dirs_), Devs({"ttyS1", "ttyS2", "ttyS4", "ttyUSB0"}));
     // With the empty ttyS0 skipped, port 1 is the first real UART.
     EXPECT_EQ(platform::ResolveSerialDevice(1, dirs_), Dev("ttyS1"));
@@ -105,8 +104,7 @@ TEST_F(SerialPortsTest, TrailingSlashOfTheDirectoryGivesCleanPaths) {
 
 TEST_F(SerialPortsTest, HugeNumbersSortAfterSmallOnesWithoutOverflow) {
     for (const char* n : {"ttyUSB99999999999999999999", "ttyUSB4294967296", "ttyUSB7"}) Node(n);
-    EXPECT_EQ(platform::ListSerialDevices(dirs_),
-              Devs({"ttyUSB7", "ttyUSB4294967296", "ttyUSB99999999999999999999"}));
+    EXPECT_EQ(platform::ListSerialDevices(dirs_), Devs({"ttyUSB7", "ttyUSB4294967296", "ttyUSB99999999999999999999"}));
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(TextBlanks, RemovesSpacesButNeverPartOfACharacter) {
         std::string expected;
     } cases[] = {
         {"", ""},
-        {" 12 AB  \xA1\xA1" "CD ", "12ABCD"},
+        {" 12 AB  \xA1\xA1"
+         "CD ",
+         "12ABCD"},
         {"中\xA1\xA1文", "中文"},
         // The trail byte A1 of 啊 (B0 A1) and a lone A1 after it are no ideographic space.
         {"\xB0\xA1\xA1", "\xB0\xA1\xA1"},
@@ -76,10 +78,12 @@ TEST(TextToInteger, ReadsLikeTheRuntime) {
         {"  -5", -5},
         {"+7", 7},
         {"\t\n\r 42", 42},
-        {"\xA1\xA1" "9", 9},           // ideographic space
+        {"\xA1\xA1"
+         "9",
+         9},  // ideographic space
         {"３", 3},
         {"１２8", 128},
-        {"－２", -2},                   // full-width minus
+        {"－２", -2},  // full-width minus
         {"＋4", 4},
         {"COM3", 0},
         {"abc", 0},
@@ -113,7 +117,12 @@ TEST(TextFormatting, NumbersAndTruthValues) {
     const struct {
         unsigned long long value;
         const char* expected;
-    } hex[] = {{0, "0"}, {10, "A"}, {15, "F"}, {16, "10"}, {255, "FF"}, {0xABCDEF, "ABCDEF"},
+    } hex[] = {{0, "0"},
+               {10, "A"},
+               {15, "F"},
+               {16, "10"},
+               {255, "FF"},
+               {0xABCDEF, "ABCDEF"},
                {ULLONG_MAX, "FFFFFFFFFFFFFFFF"}};
     for (const auto& c : hex) {
         EXPECT_EQ(ToHexText(c.value), c.expected) << c.value;

@@ -39,10 +39,14 @@ TEST(FrameTexts, EntryFrameFields) {
         std::string code, expected;
     } cases[] = {
         {1, 3, 12, 1, "12AB34", "F7F4030C0112AB34"},
-        {2, 1, 64, 3, "A1B2", "F7F40140" "03A1B2"},
+        {2, 1, 64, 3, "A1B2",
+         "F7F40140"
+         "03A1B2"},
         {2, 2, 1, 4, "", "F7F4020104"},
-        {7, 41, 32, 0, "A5", "F7F42901" "1FA5"},  // scene 31: circuit index minus 1
-        {7, 1, 1, 9, "", "F7F4010100"},           // the scene form ignores any state
+        {7, 41, 32, 0, "A5",
+         "F7F42901"
+         "1FA5"},                        // scene 31: circuit index minus 1
+        {7, 1, 1, 9, "", "F7F4010100"},  // the scene form ignores any state
     };
     for (const auto& c : cases)
         EXPECT_EQ(programming::EntryFrame(c.area, c.entry, c.circuit, c.state, c.code), c.expected) << c.expected;
@@ -230,11 +234,20 @@ TEST(WriteArea, TheFirstBadCodeStopsEverythingBeforeTheFirstFrame) {
         {"not hex, as typed", 1, {{5, "12 G4"}}, kAnswerOk, "请检查输入的数据是否为十六进制\r\n12 G4"},
         {"99 digits", 2, {{1, std::string(99, '1')}}, kAnswerCancel, "请检查数据长度\r\n" + std::string(99, '1')},
         {"50 Chinese characters", 3, {{2, chinese50}}, kAnswerOk, "请检查数据长度\r\n" + chinese50},
-        {"97 digits and one character", 5, {{3, std::string(97, 'A') + "中"}}, kAnswerOk,
+        {"97 digits and one character",
+         5,
+         {{3, std::string(97, 'A') + "中"}},
+         kAnswerOk,
          "请检查数据长度\r\n" + std::string(97, 'A') + "中"},
-        {"lowest bad entry only", 6, {{9, "ZZ"}, {4, "1 X"}, {2, "12"}}, kAnswerOk,
+        {"lowest bad entry only",
+         6,
+         {{9, "ZZ"}, {4, "1 X"}, {2, "12"}},
+         kAnswerOk,
          "请检查输入的数据是否为十六进制\r\n1 X"},
-        {"long before not hex", 4, {{1, std::string(100, 'F')}, {2, "Q"}}, kAnswerOk,
+        {"long before not hex",
+         4,
+         {{1, std::string(100, 'F')}, {2, "Q"}},
+         kAnswerOk,
          "请检查数据长度\r\n" + std::string(100, 'F')},
         {"the last entry too", 7, {{41, "A-1"}}, kAnswerOk, "请检查输入的数据是否为十六进制\r\nA-1"},
     };
@@ -323,7 +336,9 @@ TEST(WriteArea, WindowClosedDuringAPauseStopsTheWriteThere) {
     b.Write(2);
 
     EXPECT_FALSE(b.p().WindowAlive());
-    EXPECT_EQ(b.Frames(), (std::vector<std::string>{"FD66666666AAAAAABF", "FD66666666AAABA2BF", "F7F4010101" "11"}));
+    EXPECT_EQ(b.Frames(), (std::vector<std::string>{"FD66666666AAAAAABF", "FD66666666AAABA2BF",
+                                                    "F7F4010101"
+                                                    "11"}));
     for (const auto& entry : b.p().progressHistory) EXPECT_LT(entry.first, closeAt);
     EXPECT_EQ(b.Log(), "");
     EXPECT_TRUE(b.AllDeviceButtonsDisabled(true));  // never enabled again
@@ -378,8 +393,8 @@ TEST(EraseArea, SendsItsThreeFramesShowsTheDoneBoxAndLeavesTheRows) {
         const std::string logBefore = b.Log();
         const long long t0 = b.Erase(area);
 
-        EXPECT_EQ(b.Frames(), (std::vector<std::string>{"FD66666666AAAAAABF", "FD66666666AAABF" + n + "BF",
-                                                        "FD66666666AAAABBBF"}));
+        EXPECT_EQ(b.Frames(),
+                  (std::vector<std::string>{"FD66666666AAAAAABF", "FD66666666AAABF" + n + "BF", "FD66666666AAAABBBF"}));
         EXPECT_EQ(b.p().SentBytes().size(), 27u);
         EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 68, t0 + 68 + 118}));
         ASSERT_EQ(b.p().messageBoxes.size(), 2u);

@@ -109,8 +109,10 @@ TEST(ModuleSetting, SendsItsFrameBetweenBeginAndEndAndLogsTheValueAfterIt) {
         {"按钮005", ui::ModuleBaudChoice(), 2, "FD66666666115200BF", "\r\n波特率设为115200，重启后生效\r\n"},
         {"按钮8", ui::BusModeChoice(), 0, "FD66666699CCDD00BF", "\r\n总线设为 自定义 模式\r\n"},
         {"按钮8", ui::BusModeChoice(), 1, "FD66666699CCDD01BF", "\r\n总线设为 透传 模式\r\n"},
-        {"按钮006", ui::BusIntervalChoice(), 0x1E, "FD66666688DDCC1EBF", "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
-        {"按钮006", ui::BusIntervalChoice(), 0xFE, "FD66666688DDCCFEBF", "\r\n总线数据之间的间隔时间设为： 254 毫秒\r\n"},
+        {"按钮006", ui::BusIntervalChoice(), 0x1E, "FD66666688DDCC1EBF",
+         "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
+        {"按钮006", ui::BusIntervalChoice(), 0xFE, "FD66666688DDCCFEBF",
+         "\r\n总线数据之间的间隔时间设为： 254 毫秒\r\n"},
         {"按钮006", ui::BusIntervalChoice(), 0, "FD66666688DDCC00BF", "\r\n总线数据之间的间隔时间设为： 0 毫秒\r\n"},
         {"按钮22", ui::CurtainCountChoice(), 8, "FD66666688EF0208BF", "\r\n设置添加 8 个窗帘面板\r\n"},
         {"按钮23", ui::SwitchCountChoice(), 0x10, "FD66666688EF0110BF", "\r\n设置添加 16 个开关面板\r\n"},
@@ -138,7 +140,7 @@ TEST(ModuleSetting, NoSelectionGivesOnlyTheBeginAndEndFrames) {
         const char* button;
         ControlId choice;
     } cases[] = {
-        {"按钮005", ui::ModuleBaudChoice()},   {"按钮8", ui::BusModeChoice()},
+        {"按钮005", ui::ModuleBaudChoice()},  {"按钮8", ui::BusModeChoice()},
         {"按钮006", ui::BusIntervalChoice()},  // an empty item would make a short frame
         {"按钮22", ui::CurtainCountChoice()}, {"按钮23", ui::SwitchCountChoice()},
     };

@@ -49,7 +49,8 @@ std::string AreaEnd(int area) { return "FD66666666AAABB" + std::to_string(area) 
 std::string HexToBytes(const std::string& hex) {
     auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     return bytes;
 }
 
@@ -153,7 +154,8 @@ QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset
         if (!WithinTolerance(run, runNominal, runAllowance)) problems += QStringLiteral(" run out of bounds");
     }
     qInfo("%s: gaps measured/nominal ms:%s", qPrintable(c.name), qPrintable(measuredGaps));
-    return problems.isEmpty() ? QString() : c.name + QStringLiteral(":") + problems + QStringLiteral(" (") + measuredGaps + u')';
+    return problems.isEmpty() ? QString()
+                              : c.name + QStringLiteral(":") + problems + QStringLiteral(" (") + measuredGaps + u')';
 }
 
 // ---------------------------------------------------------------- files
@@ -287,10 +289,10 @@ void AnswerFileDialog(const QString& asciiFolder, const QString& name, FileDialo
             seen->suffix = dlg->defaultSuffix();
             auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             auto* buttons = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            QPushButton* accept = buttons ? buttons->button(dlg->acceptMode() == QFileDialog::AcceptSave
-                                                                ? QDialogButtonBox::Save
-                                                                : QDialogButtonBox::Open)
-                                          : nullptr;
+            QPushButton* accept =
+                buttons ? buttons->button(dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                       : QDialogButtonBox::Open)
+                        : nullptr;
             if (!edit || !accept) {
                 dlg->reject();
                 return;
@@ -370,7 +372,7 @@ private slots:
             QCOMPARE(As<QTabWidget>(p, ui::Tabs())->currentIndex(), 0);
             TypeInto(p, ui::CodeBox(1), QStringLiteral("12ab34"));
             As<QComboBox>(p, ui::CircuitChoice(1))->setCurrentIndex(12);  // 第12路, state stays 开
-            TypeInto(p, ui::CodeBox(2), QStringLiteral("99"));           // circuit stays 禁用: not sent
+            TypeInto(p, ui::CodeBox(2), QStringLiteral("99"));            // circuit stays 禁用: not sent
             TypeInto(p, ui::CodeBox(3), QStringLiteral("a1 b2"));
             As<QComboBox>(p, ui::CircuitChoice(3))->setCurrentIndex(64);  // 第64路
             As<QComboBox>(p, ui::StateChoice(3))->setCurrentIndex(0);     // 关
@@ -384,7 +386,7 @@ private slots:
             TypeInto(p, ui::CodeBox(247), QStringLiteral("c0ffee"));
             QTest::keyClick(p.widget(ui::CircuitChoice(247)), Qt::Key_Down);  // 禁用 -> 0号
             TypeInto(p, ui::CodeBox(287), QStringLiteral("a5"));
-            QTest::keyClick(p.widget(ui::CircuitChoice(287)), Qt::Key_End);   // 31号
+            QTest::keyClick(p.widget(ui::CircuitChoice(287)), Qt::Key_End);  // 31号
             QCOMPARE(As<QLineEdit>(p, ui::CodeBox(247))->text(), QStringLiteral("C0FFEE"));
             QCOMPARE(As<QComboBox>(p, ui::CircuitChoice(247))->currentText(), QStringLiteral("0号"));
             QCOMPARE(As<QComboBox>(p, ui::CircuitChoice(287))->currentText(), QStringLiteral("31号"));
@@ -442,7 +444,8 @@ private slots:
             QCOMPARE(dialog.suffix, QStringLiteral("zxqlb"));
             QCOMPARE(dialog.filters, QStringList{QStringLiteral("配置文件(*.zxqlb)")});
             QCOMPARE(Caption(p), kPrefix + savedFile);
-            for (int percent = 10; percent <= 90; percent += 10) expectedLog += QStringLiteral("\r\n保存%1%\r\n").arg(percent);
+            for (int percent = 10; percent <= 90; percent += 10)
+                expectedLog += QStringLiteral("\r\n保存%1%\r\n").arg(percent);
             expectedLog += QStringLiteral("\r\n保存100%  完成\r\n");
             QCOMPARE(LogText(p), expectedLog);
 
@@ -481,8 +484,8 @@ private slots:
             boxes.answer(QStringLiteral("确认擦除区块3"));
             boxes.answer(QStringLiteral("区块3完成擦除"));
             Press(p, ui::EraseButton(3));
-            QCOMPARE(boxes.take(), (QStringList{QStringLiteral("确认擦除|确认擦除区块3"),
-                                                QStringLiteral("完成擦除|区块3完成擦除")}));
+            QCOMPARE(boxes.take(),
+                     (QStringList{QStringLiteral("确认擦除|确认擦除区块3"), QStringLiteral("完成擦除|区块3完成擦除")}));
             expectCommand({QStringLiteral("erase area 3"),
                            {{kSequenceBegin, 50}, {"FD66666666AAABF3BF", 100}, {kSequenceEnd, 0}}});
             QCOMPARE(wireSoFar(), expectedWire);
@@ -494,7 +497,7 @@ private slots:
         // ---- the five module settings, each explained and answered OK
         {
             QtPlatform& p = run.p();
-            As<QComboBox>(p, ui::BusModeChoice())->setCurrentIndex(1);       // 透传模式
+            As<QComboBox>(p, ui::BusModeChoice())->setCurrentIndex(1);        // 透传模式
             As<QComboBox>(p, ui::CurtainCountChoice())->setCurrentIndex(12);  // "0C"
             struct Step {
                 const char* button;
@@ -662,7 +665,8 @@ private slots:
             QVERIFY2(dialog.closedByAnswer, "the open dialog did not take the typed name");
             QCOMPARE(Caption(p), kPrefix + savedFile);
             QString loaded;
-            for (int percent = 10; percent <= 90; percent += 10) loaded += QStringLiteral("\r\n载入%1%\r\n").arg(percent);
+            for (int percent = 10; percent <= 90; percent += 10)
+                loaded += QStringLiteral("\r\n载入%1%\r\n").arg(percent);
             loaded += QStringLiteral("\r\n载入100%  完成\r\n");
             QCOMPARE(LogText(p), loaded);
 

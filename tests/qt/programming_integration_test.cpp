@@ -64,8 +64,9 @@ protected:
 };
 
 // Answers the next box that shows `text` with `button`, after running `look` on it.
-void Answer(const QString& text, QMessageBox::StandardButton button,
-            std::function<void(QMessageBox*)> look = [](QMessageBox*) {}) {
+void Answer(
+    const QString& text, QMessageBox::StandardButton button,
+    std::function<void(QMessageBox*)> look = [](QMessageBox*) {}) {
     qttest::WhenModalWidget(
         [text](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -141,7 +142,11 @@ struct Rig {
             const double sinceFirst = Ms(at(k + 1) - at(0));
             QVERIFY2(gap >= pause - kReadLatencyMs && sinceFirst >= due - kReadLatencyMs,
                      qPrintable(QString("frame %1: %2 ms after the one before (due %3), %4 ms after the first (due %5)")
-                                    .arg(k + 1).arg(gap).arg(pause).arg(sinceFirst).arg(due)));
+                                    .arg(k + 1)
+                                    .arg(gap)
+                                    .arg(pause)
+                                    .arg(sinceFirst)
+                                    .arg(due)));
         }
         const double total = Ms(got.back().time - got.front().time);
         QVERIFY2(total <= due * 1.05 + 10.0 * waits + 100,
@@ -219,8 +224,8 @@ private slots:
         int progressMidway = -1;
         QTimer::singleShot(2500, [&] {
             sampled = true;
-            buttonsOffMidway = !rig.p().widget(ui::WriteButton(1))->isEnabled() &&
-                               !rig.p().widget(ui::EraseButton(2))->isEnabled();
+            buttonsOffMidway =
+                !rig.p().widget(ui::WriteButton(1))->isEnabled() && !rig.p().widget(ui::EraseButton(2))->isEnabled();
             progressMidway = rig.progress();
         });
         rig.click(ui::WriteButton(1));

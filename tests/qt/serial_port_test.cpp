@@ -222,7 +222,8 @@ private slots:
             if (viaTimer)
                 QTimer::singleShot(0, &rig.port, [&] { rig.port.send("\xFD"); });
             else
-                QMetaObject::invokeMethod(&rig.port, [&] { rig.port.send("\xFD"); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &rig.port, [&] { rig.port.send("\xFD"); }, Qt::QueuedConnection);
             QTest::qWait(30);
             QVERIFY2(rig.port.isOpen(), qPrintable(QString("round %1").arg(round)));
         }
@@ -267,8 +268,10 @@ private slots:
         int failures = 0, notOpen = 0, closes = 0;
         QObject scope;  // dies first: no counter is touched after it is gone
         connect(rig.inner(), &QSerialPort::errorOccurred, &scope, [&](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::NotOpenError) ++notOpen;
-            else if (e != QSerialPort::NoError) ++failures;
+            if (e == QSerialPort::NotOpenError)
+                ++notOpen;
+            else if (e != QSerialPort::NoError)
+                ++failures;
         });
         connect(rig.inner(), &QIODevice::aboutToClose, &scope, [&] { ++closes; });
         QVERIFY(rig.port.open());

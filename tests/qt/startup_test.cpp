@@ -32,8 +32,8 @@ private slots:
         QVERIFY(p.window()->isVisible());
 
         // Caption: the prefix with its three blanks, then the settings file's path.
-        const std::string title = Gbk(QStringLiteral("QLB控制中心配置程序_V1.3   ")) + run.dir() +
-                                  Gbk(QStringLiteral("/配置.qlb"));
+        const std::string title =
+            Gbk(QStringLiteral("QLB控制中心配置程序_V1.3   ")) + run.dir() + Gbk(QStringLiteral("/配置.qlb"));
         QCOMPARE(platform::GetText(p, ui::MainWindowId(), Property::WindowTitle), title);
         QCOMPARE(p.window()->windowTitle(), qttest::FromGbk(title));
 
@@ -115,10 +115,10 @@ private slots:
         // left corner with its header row, whatever height the style gives the header.
         auto* tabs = p.widget(ui::Tabs());
         const auto at = [&](platform::ControlId id) { return p.widget(id)->mapTo(tabs, QPoint(0, 0)); };
-        QCOMPARE(at(ui::CodeBox(41)), QPoint(824, 23 + 200));              // entry 41: ninth row of column 3
-        QCOMPARE(at(ui::CircuitChoice(42)), QPoint(2, 24));                // entry 1 of area 2
+        QCOMPARE(at(ui::CodeBox(41)), QPoint(824, 23 + 200));  // entry 41: ninth row of column 3
+        QCOMPARE(at(ui::CircuitChoice(42)), QPoint(2, 24));    // entry 1 of area 2
         QCOMPARE(at(ui::StateChoice(246)), QPoint(784, 24 + 200));
-        QCOMPARE(at(ui::CodeBox(247)), QPoint(110, 24));                   // scene rows: no state choice
+        QCOMPARE(at(ui::CodeBox(247)), QPoint(110, 24));  // scene rows: no state choice
         QCOMPARE(at(ui::EraseButton(4)), QPoint(779, 384));
         QCOMPARE(p.widget(ui::CodeBox(16))->size(), QSize(230, 20));
         // A taller header moves the pages down; the rows must stay where they were.

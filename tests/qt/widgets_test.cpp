@@ -79,8 +79,8 @@ private slots:
         // 20000 bytes, a line break counting two and a Chinese character two.
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
         p.AppendEditText(ui::ReceiveLog(), std::string(19995, 'A') + "\r\n");  // 19997 bytes
-        const std::string wide = Gbk(QStringLiteral("中文"));                    // 4 bytes
-        p.AppendEditText(ui::ReceiveLog(), wide);  // only the first character fits
+        const std::string wide = Gbk(QStringLiteral("中文"));                  // 4 bytes
+        p.AppendEditText(ui::ReceiveLog(), wide);                              // only the first character fits
         QCOMPARE(LogText(p).size(), std::size_t(19999));
         QCOMPARE(LogText(p).substr(19997), Gbk(QStringLiteral("中")));
         p.AppendEditText(ui::ReceiveLog(), wide);  // one byte left: no half character

@@ -228,23 +228,40 @@ platform::PropertyValue FakePlatform::GetControlProperty(ControlId control, Prop
     switch (property) {
         case Property::WindowTitle:
         case Property::EditText:
-        case Property::ButtonCaption: return c.text;
-        case Property::WindowTopmost: return impl_->topmost ? 1 : 0;
-        case Property::Disabled: return c.disabled ? 1 : 0;
-        case Property::CheckBoxChecked: return c.checked ? 1 : 0;
-        case Property::ComboSelection: return c.selection;
-        case Property::ComboText: return SelectedItem(c);
-        case Property::TimerInterval: return c.interval;
-        case Property::TabCurrentPage: return c.page;
-        case Property::ProgressPosition: return c.progress;
-        case Property::DialogKind: return c.dialogKind;
-        case Property::DialogFileName: return c.dialogFileName;
-        case Property::DialogDefaultExtension: return c.dialogDefaultExtension;
-        case Property::PortNumber: return c.portNumber;
-        case Property::PortBaudRate: return c.baudRate;
-        case Property::PortDataBits: return c.dataBits;
-        case Property::PortStopBits: return c.stopBits;
-        case Property::PortParityCheck: return c.parity;
+        case Property::ButtonCaption:
+            return c.text;
+        case Property::WindowTopmost:
+            return impl_->topmost ? 1 : 0;
+        case Property::Disabled:
+            return c.disabled ? 1 : 0;
+        case Property::CheckBoxChecked:
+            return c.checked ? 1 : 0;
+        case Property::ComboSelection:
+            return c.selection;
+        case Property::ComboText:
+            return SelectedItem(c);
+        case Property::TimerInterval:
+            return c.interval;
+        case Property::TabCurrentPage:
+            return c.page;
+        case Property::ProgressPosition:
+            return c.progress;
+        case Property::DialogKind:
+            return c.dialogKind;
+        case Property::DialogFileName:
+            return c.dialogFileName;
+        case Property::DialogDefaultExtension:
+            return c.dialogDefaultExtension;
+        case Property::PortNumber:
+            return c.portNumber;
+        case Property::PortBaudRate:
+            return c.baudRate;
+        case Property::PortDataBits:
+            return c.dataBits;
+        case Property::PortStopBits:
+            return c.stopBits;
+        case Property::PortParityCheck:
+            return c.parity;
     }
     return 0;
 }
@@ -254,16 +271,29 @@ void FakePlatform::SetControlProperty(ControlId control, Property property, cons
     if (!impl_->Touch()) return;
     switch (property) {
         case Property::WindowTitle:
-        case Property::ButtonCaption: c.text = AsText(value); break;
-        case Property::EditText: c.text = std::string(platform::rules::FitAppend(0, AsText(value), c.def->maxBytes)); break;
-        case Property::WindowTopmost: impl_->topmost = AsInt(value) != 0; break;
-        case Property::Disabled: c.disabled = AsInt(value) != 0; break;
-        case Property::CheckBoxChecked: c.checked = AsInt(value) != 0; break;
+        case Property::ButtonCaption:
+            c.text = AsText(value);
+            break;
+        case Property::EditText:
+            c.text = std::string(platform::rules::FitAppend(0, AsText(value), c.def->maxBytes));
+            break;
+        case Property::WindowTopmost:
+            impl_->topmost = AsInt(value) != 0;
+            break;
+        case Property::Disabled:
+            c.disabled = AsInt(value) != 0;
+            break;
+        case Property::CheckBoxChecked:
+            c.checked = AsInt(value) != 0;
+            break;
         case Property::ComboSelection:
             c.selection = platform::rules::ClampSelection(AsInt(value), static_cast<int>(c.items.size()));
             break;
-        case Property::ComboText: break;  // read only
-        case Property::TimerInterval: impl_->SetTimer(control, AsInt(value)); break;
+        case Property::ComboText:
+            break;  // read only
+        case Property::TimerInterval:
+            impl_->SetTimer(control, AsInt(value));
+            break;
         case Property::TabCurrentPage: {
             // Like a tab control, an index without a page is ignored.
             int page = AsInt(value);
@@ -276,18 +306,35 @@ void FakePlatform::SetControlProperty(ControlId control, Property property, cons
             c.progress = std::clamp(v, 0, 100);
             break;
         }
-        case Property::DialogKind: c.dialogKind = AsInt(value); break;
-        case Property::DialogFileName: c.dialogFileName = AsText(value); break;
-        case Property::DialogDefaultExtension: c.dialogDefaultExtension = AsText(value); break;
-        case Property::PortNumber: c.portNumber = platform::rules::ClampPortNumber(AsInt(value)); break;
-        case Property::PortBaudRate: c.baudRate = platform::rules::ClampBaudRate(AsInt(value)); break;
-        case Property::PortDataBits: c.dataBits = AsInt(value); break;
-        case Property::PortStopBits: c.stopBits = AsInt(value); break;
-        case Property::PortParityCheck: c.parity = AsInt(value); break;
+        case Property::DialogKind:
+            c.dialogKind = AsInt(value);
+            break;
+        case Property::DialogFileName:
+            c.dialogFileName = AsText(value);
+            break;
+        case Property::DialogDefaultExtension:
+            c.dialogDefaultExtension = AsText(value);
+            break;
+        case Property::PortNumber:
+            c.portNumber = platform::rules::ClampPortNumber(AsInt(value));
+            break;
+        case Property::PortBaudRate:
+            c.baudRate = platform::rules::ClampBaudRate(AsInt(value));
+            break;
+        case Property::PortDataBits:
+            c.dataBits = AsInt(value);
+            break;
+        case Property::PortStopBits:
+            c.stopBits = AsInt(value);
+            break;
+        case Property::PortParityCheck:
+            c.parity = AsInt(value);
+            break;
     }
 }
 
-int FakePlatform::ShowMessageBox(const std::string& text, platform::MessageButtons buttons, const std::string& caption) {
+int FakePlatform::ShowMessageBox(const std::string& text, platform::MessageButtons buttons,
+                                 const std::string& caption) {
     MessageBoxCall call{impl_->now, text, buttons, caption};
     messageBoxes.push_back(call);
     if (!impl_->Touch()) return platform::kAnswerCancel;
@@ -420,7 +467,9 @@ void FakePlatform::CloseWindowAt(long long timeMs) {
     impl_->Push(timeMs, [this] { impl_->CloseWindowNow(); });
 }
 
-void FakePlatform::ScheduleAt(long long timeMs, std::function<void()> action) { impl_->Push(timeMs, std::move(action)); }
+void FakePlatform::ScheduleAt(long long timeMs, std::function<void()> action) {
+    impl_->Push(timeMs, std::move(action));
+}
 
 void FakePlatform::Receive(const std::string& bytes) {
     const unsigned epoch = impl_->portEpoch;
@@ -449,7 +498,8 @@ void FakePlatform::Type(ControlId edit, const std::string& text) {
     if (c.def->upperCase) {
         for (std::size_t pos = 0; pos < typed.size();) {
             std::size_t len = platform::gbk::CharLength(typed, pos);
-            if (len == 1 && typed[pos] >= 'a' && typed[pos] <= 'z') typed[pos] = static_cast<char>(typed[pos] - 'a' + 'A');
+            if (len == 1 && typed[pos] >= 'a' && typed[pos] <= 'z')
+                typed[pos] = static_cast<char>(typed[pos] - 'a' + 'A');
             pos += len;
         }
     }

@@ -57,7 +57,8 @@ public:
     // ---- platform::Platform ----
     void SetEventSink(EventSink sink) override;
     platform::PropertyValue GetControlProperty(ControlId control, platform::Property property) override;
-    void SetControlProperty(ControlId control, platform::Property property, const platform::PropertyValue& value) override;
+    void SetControlProperty(ControlId control, platform::Property property,
+                            const platform::PropertyValue& value) override;
     int ShowMessageBox(const std::string& text, platform::MessageButtons buttons, const std::string& caption) override;
     int ShowFileDialog(ControlId dialog) override;
     void AddComboItem(ControlId combo, const std::string& text) override;
@@ -120,16 +121,16 @@ public:
     // ---- what happened ----
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<FileDialogCall> fileDialogs;
-    std::vector<SentWrite> writes;              // successful writes only
-    std::string SentBytes() const;              // all successful writes joined
+    std::vector<SentWrite> writes;  // successful writes only
+    std::string SentBytes() const;  // all successful writes joined
     int openAttempts = 0;
-    std::vector<OpenAttempt> openHistory;       // every OpenSerialPort, in order
+    std::vector<OpenAttempt> openHistory;                    // every OpenSerialPort, in order
     std::vector<std::pair<long long, int>> progressHistory;  // every ProcessBar.Position set: (time, value)
 
     // ---- state of the controls ----
     bool WindowAlive() const;
     bool PortOpen() const;
-    std::string Text(ControlId control);        // EditText / caption / title, as GetText would give
+    std::string Text(ControlId control);  // EditText / caption / title, as GetText would give
     int Selection(ControlId combo);
     std::vector<std::string> Items(ControlId combo);
     bool Disabled(ControlId control);

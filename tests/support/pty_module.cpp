@@ -16,9 +16,7 @@
 namespace sim {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -187,9 +185,7 @@ void PtyModule::clearRules() {
     rules_.clear();
 }
 
-void PtyModule::setReading(bool reading) {
-    reading_ = reading;
-}
+void PtyModule::setReading(bool reading) { reading_ = reading; }
 
 void PtyModule::stopThread() {
     if (!reader_.joinable()) return;
@@ -226,9 +222,7 @@ PtyDeviceDir::PtyDeviceDir(const std::string& target, const std::string& linkNam
     if (::symlink(target.c_str(), linkPath().c_str()) != 0) Fail("symlink " + linkPath());
 }
 
-void PtyDeviceDir::removeLink() {
-    ::unlink(linkPath().c_str());
-}
+void PtyDeviceDir::removeLink() { ::unlink(linkPath().c_str()); }
 
 PtyDeviceDir::~PtyDeviceDir() {
     std::error_code ec;

@@ -46,11 +46,15 @@ std::vector<std::string> SceneList() {
 
 std::vector<std::string> StateList(int page) {
     switch (page) {
-        case 1: return {"关", "开", "翻转", "点动", "场景"};
+        case 1:
+            return {"关", "开", "翻转", "点动", "场景"};
         case 4:
-        case 5: return {"开", "停", "关"};
-        case 6: return {};
-        default: return {"关", "开"};
+        case 5:
+            return {"开", "停", "关"};
+        case 6:
+            return {};
+        default:
+            return {"关", "开"};
     }
 }
 
@@ -149,25 +153,17 @@ struct RowPlace {
 
 TEST(Rows, PlacesOnTheirPage) {
     const RowPlace cases[] = {
-        {1, 0, 59, 102, 23},        // page 0, entry 1: top of column 1
-        {16, 0, 59, 102, 23 + 375}, // last of column 1
-        {17, 360, 421, 464, 23},    // top of column 2
-        {32, 360, 421, 464, 398},
-        {33, 720, 781, 824, 23},    // top of column 3
-        {41, 720, 781, 824, 223},   // ninth row of column 3
-        {42, 2, 62, 105, 24},       // entry 1 of area 2
-        {82, 722, 779, 824, 224},
-        {83, 0, 62, 105, 23},
-        {99, 360, 419, 462, 23},
-        {164, 720, 781, 824, 224},
-        {165, 4, 67, 110, 24},
-        {205, 724, 784, 827, 224},
-        {206, 3, 67, 110, 24},      // entries 1 and 2 of area 6 look like the rest of page 5
-        {207, 3, 67, 110, 49},
-        {246, 723, 784, 827, 224},
-        {247, 6, -1, 110, 24},      // scene page: no state choice
-        {263, 365, -1, 467, 24},
-        {287, 725, -1, 827, 224},
+        {1, 0, 59, 102, 23},                                  // page 0, entry 1: top of column 1
+        {16, 0, 59, 102, 23 + 375},                           // last of column 1
+        {17, 360, 421, 464, 23},                              // top of column 2
+        {32, 360, 421, 464, 398},   {33, 720, 781, 824, 23},  // top of column 3
+        {41, 720, 781, 824, 223},                             // ninth row of column 3
+        {42, 2, 62, 105, 24},                                 // entry 1 of area 2
+        {82, 722, 779, 824, 224},   {83, 0, 62, 105, 23},      {99, 360, 419, 462, 23}, {164, 720, 781, 824, 224},
+        {165, 4, 67, 110, 24},      {205, 724, 784, 827, 224}, {206, 3, 67, 110, 24},  // entries 1 and 2 of area 6 look
+                                                                                       // like the rest of page 5
+        {207, 3, 67, 110, 49},      {246, 723, 784, 827, 224}, {247, 6, -1, 110, 24},  // scene page: no state choice
+        {263, 365, -1, 467, 24},    {287, 725, -1, 827, 224},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("row " + Num(c.row));
@@ -229,18 +225,30 @@ TEST(Names, UniqueAndFoundByName) {
 
 TEST(Names, WellKnownAccessors) {
     const std::pair<ControlId, const char*> cases[] = {
-        {ui::MainWindowId(), "MainWindow"},    {ui::PortNumberBox(), "编辑框1"},
-        {ui::BaudRateBox(), "编辑框2"},        {ui::PortButton(), "按钮1"},
-        {ui::ClearLogButton(), "按钮3"},       {ui::TopmostCheckBox(), "选择框3"},
-        {ui::SerialPort(), "端口1"},           {ui::ReceiveLog(), "编辑框4"},
-        {ui::ReplyBuffer(), "编辑框3"},        {ui::ReplyTimer(), "时钟1"},
-        {ui::HelpTimer(), "时钟2"},            {ui::StatusBar(), "状态条1"},
-        {ui::Tabs(), "选择夹1"},               {ui::ProgressBar(), "进度条1"},
-        {ui::FileDialog(), "通用对话框1"},     {ui::InstructionsBox(), "超级编辑框1"},
-        {ui::ModuleBaudChoice(), "组合框1"},   {ui::BusIntervalChoice(), "组合框2"},
-        {ui::BusModeChoice(), "组合框3"},      {ui::CurtainCountChoice(), "组合框4"},
-        {ui::SwitchCountChoice(), "组合框5"},  {ui::ReportKindChoice(), "组合框6"},
-        {ui::ReportChannelChoice(), "组合框7"},{ui::ReportStateChoice(), "组合框8"},
+        {ui::MainWindowId(), "MainWindow"},
+        {ui::PortNumberBox(), "编辑框1"},
+        {ui::BaudRateBox(), "编辑框2"},
+        {ui::PortButton(), "按钮1"},
+        {ui::ClearLogButton(), "按钮3"},
+        {ui::TopmostCheckBox(), "选择框3"},
+        {ui::SerialPort(), "端口1"},
+        {ui::ReceiveLog(), "编辑框4"},
+        {ui::ReplyBuffer(), "编辑框3"},
+        {ui::ReplyTimer(), "时钟1"},
+        {ui::HelpTimer(), "时钟2"},
+        {ui::StatusBar(), "状态条1"},
+        {ui::Tabs(), "选择夹1"},
+        {ui::ProgressBar(), "进度条1"},
+        {ui::FileDialog(), "通用对话框1"},
+        {ui::InstructionsBox(), "超级编辑框1"},
+        {ui::ModuleBaudChoice(), "组合框1"},
+        {ui::BusIntervalChoice(), "组合框2"},
+        {ui::BusModeChoice(), "组合框3"},
+        {ui::CurtainCountChoice(), "组合框4"},
+        {ui::SwitchCountChoice(), "组合框5"},
+        {ui::ReportKindChoice(), "组合框6"},
+        {ui::ReportChannelChoice(), "组合框7"},
+        {ui::ReportStateChoice(), "组合框8"},
     };
     for (const auto& [id, name] : cases) {
         ASSERT_GE(id, 0) << name;
@@ -471,13 +479,13 @@ TEST(ChoiceLists, RowsShareLists) {
 
 TEST(Buttons, DeviceButtonsInOrder) {
     const std::pair<const char*, const char*> expected[] = {
-        {"按钮001", "本页写入模块"},    {"按钮9", "本页写入模块"},      {"按钮12", "本页写入模块"},
-        {"按钮15", "本页写入模块"},     {"按钮17", "本页写入模块"},     {"按钮19", "本页写入模块"},
-        {"按钮21", "本页写入模块"},     {"按钮002", "擦除模块学习区1"}, {"按钮10", "擦除模块学习区2"},
-        {"按钮11", "擦除模块学习区3"},  {"按钮14", "擦除模块学习区4"},  {"按钮16", "擦除模块学习区5"},
-        {"按钮18", "擦除模块学习区6"},  {"按钮20", "擦除模块学习区7"},  {"按钮005", "设置波特率"},
-        {"按钮8", "总线模式"},          {"按钮006", "多数据间隔"},      {"按钮22", "设窗帘数量"},
-        {"按钮23", "设开关数量"},       {"按钮7", "上报云端"},
+        {"按钮001", "本页写入模块"},   {"按钮9", "本页写入模块"},      {"按钮12", "本页写入模块"},
+        {"按钮15", "本页写入模块"},    {"按钮17", "本页写入模块"},     {"按钮19", "本页写入模块"},
+        {"按钮21", "本页写入模块"},    {"按钮002", "擦除模块学习区1"}, {"按钮10", "擦除模块学习区2"},
+        {"按钮11", "擦除模块学习区3"}, {"按钮14", "擦除模块学习区4"},  {"按钮16", "擦除模块学习区5"},
+        {"按钮18", "擦除模块学习区6"}, {"按钮20", "擦除模块学习区7"},  {"按钮005", "设置波特率"},
+        {"按钮8", "总线模式"},         {"按钮006", "多数据间隔"},      {"按钮22", "设窗帘数量"},
+        {"按钮23", "设开关数量"},      {"按钮7", "上报云端"},
     };
     const auto& buttons = ui::DeviceButtons();
     ASSERT_EQ(buttons.size(), 20u);
@@ -502,9 +510,8 @@ TEST(Buttons, PageButtonsPlacesAndHandlers) {
         int eraseX, writeX, y;
     };
     const PageButton pages[] = {
-        {"按钮002", "按钮001", 777, 902, 383}, {"按钮10", "按钮9", 777, 902, 383},
-        {"按钮11", "按钮12", 777, 902, 383},   {"按钮14", "按钮15", 779, 904, 384},
-        {"按钮16", "按钮17", 782, 907, 384},   {"按钮18", "按钮19", 782, 907, 384},
+        {"按钮002", "按钮001", 777, 902, 383}, {"按钮10", "按钮9", 777, 902, 383},  {"按钮11", "按钮12", 777, 902, 383},
+        {"按钮14", "按钮15", 779, 904, 384},   {"按钮16", "按钮17", 782, 907, 384}, {"按钮18", "按钮19", 782, 907, 384},
         {"按钮20", "按钮21", 782, 907, 384},
     };
     for (int page = 0; page < 7; ++page) {
@@ -530,12 +537,23 @@ TEST(Buttons, PageButtonsPlacesAndHandlers) {
 
 TEST(Events, BindingsUseKnownHandlersOnce) {
     std::set<std::string> known = {
-        "OnWindowCreated",         "OnWindowDestroying",           "OnPortButtonClicked",
-        "OnClearLogClicked",       "OnTopmostClicked",             "OnByteReceived",
-        "OnReplyTimerTick",        "OnHelpTimerTick",              "OnOpenFileClicked",
-        "OnSaveFileAsClicked",     "OnReportKindListClosed",       "OnReportToCloudClicked",
-        "OnSetSwitchPanelCountClicked", "OnSetCurtainPanelCountClicked", "OnSetBusModeClicked",
-        "OnSetBusIntervalClicked", "OnSetBaudRateClicked",
+        "OnWindowCreated",
+        "OnWindowDestroying",
+        "OnPortButtonClicked",
+        "OnClearLogClicked",
+        "OnTopmostClicked",
+        "OnByteReceived",
+        "OnReplyTimerTick",
+        "OnHelpTimerTick",
+        "OnOpenFileClicked",
+        "OnSaveFileAsClicked",
+        "OnReportKindListClosed",
+        "OnReportToCloudClicked",
+        "OnSetSwitchPanelCountClicked",
+        "OnSetCurtainPanelCountClicked",
+        "OnSetBusModeClicked",
+        "OnSetBusIntervalClicked",
+        "OnSetBaudRateClicked",
     };
     for (int area = 1; area <= 7; ++area) {
         known.insert("OnWriteArea" + Num(area) + "Clicked");
@@ -553,26 +571,45 @@ TEST(Events, BindingsUseKnownHandlersOnce) {
                 case ControlType::Window:
                     EXPECT_TRUE(e.kind == EventKind::WindowCreated || e.kind == EventKind::WindowDestroying);
                     break;
-                case ControlType::Button: EXPECT_EQ(e.kind, EventKind::ButtonClicked); break;
-                case ControlType::CheckBox: EXPECT_EQ(e.kind, EventKind::CheckBoxClicked); break;
-                case ControlType::ComboBox: EXPECT_EQ(e.kind, EventKind::ComboListClosed); break;
-                case ControlType::Timer: EXPECT_EQ(e.kind, EventKind::TimerTick); break;
-                case ControlType::SerialPort: EXPECT_EQ(e.kind, EventKind::ByteReceived); break;
-                default: ADD_FAILURE() << "control type without events";
+                case ControlType::Button:
+                    EXPECT_EQ(e.kind, EventKind::ButtonClicked);
+                    break;
+                case ControlType::CheckBox:
+                    EXPECT_EQ(e.kind, EventKind::CheckBoxClicked);
+                    break;
+                case ControlType::ComboBox:
+                    EXPECT_EQ(e.kind, EventKind::ComboListClosed);
+                    break;
+                case ControlType::Timer:
+                    EXPECT_EQ(e.kind, EventKind::TimerTick);
+                    break;
+                case ControlType::SerialPort:
+                    EXPECT_EQ(e.kind, EventKind::ByteReceived);
+                    break;
+                default:
+                    ADD_FAILURE() << "control type without events";
             }
         }
     }
     EXPECT_EQ(boundTo.size(), known.size());
 
     const std::map<std::string, std::string> fixed = {
-        {"OnWindowCreated", "MainWindow"},        {"OnWindowDestroying", "MainWindow"},
-        {"OnPortButtonClicked", "按钮1"},         {"OnClearLogClicked", "按钮3"},
-        {"OnTopmostClicked", "选择框3"},          {"OnByteReceived", "端口1"},
-        {"OnReplyTimerTick", "时钟1"},            {"OnHelpTimerTick", "时钟2"},
-        {"OnOpenFileClicked", "按钮003"},         {"OnSaveFileAsClicked", "按钮004"},
-        {"OnReportKindListClosed", "组合框6"},    {"OnReportToCloudClicked", "按钮7"},
-        {"OnSetSwitchPanelCountClicked", "按钮23"}, {"OnSetCurtainPanelCountClicked", "按钮22"},
-        {"OnSetBusModeClicked", "按钮8"},         {"OnSetBusIntervalClicked", "按钮006"},
+        {"OnWindowCreated", "MainWindow"},
+        {"OnWindowDestroying", "MainWindow"},
+        {"OnPortButtonClicked", "按钮1"},
+        {"OnClearLogClicked", "按钮3"},
+        {"OnTopmostClicked", "选择框3"},
+        {"OnByteReceived", "端口1"},
+        {"OnReplyTimerTick", "时钟1"},
+        {"OnHelpTimerTick", "时钟2"},
+        {"OnOpenFileClicked", "按钮003"},
+        {"OnSaveFileAsClicked", "按钮004"},
+        {"OnReportKindListClosed", "组合框6"},
+        {"OnReportToCloudClicked", "按钮7"},
+        {"OnSetSwitchPanelCountClicked", "按钮23"},
+        {"OnSetCurtainPanelCountClicked", "按钮22"},
+        {"OnSetBusModeClicked", "按钮8"},
+        {"OnSetBusIntervalClicked", "按钮006"},
         {"OnSetBaudRateClicked", "按钮005"},
     };
     for (const auto& [handler, control] : fixed) EXPECT_EQ(boundTo[handler], control) << handler;
