@@ -152,19 +152,29 @@ struct RowPlace {
 };
 
 TEST(Rows, PlacesOnTheirPage) {
+    // clang-format off
     const RowPlace cases[] = {
-        {1, 0, 59, 102, 23},                                  // page 0, entry 1: top of column 1
-        {16, 0, 59, 102, 23 + 375},                           // last of column 1
-        {17, 360, 421, 464, 23},                              // top of column 2
-        {32, 360, 421, 464, 398},   {33, 720, 781, 824, 23},  // top of column 3
-        {41, 720, 781, 824, 223},                             // ninth row of column 3
-        {42, 2, 62, 105, 24},                                 // entry 1 of area 2
-        {82, 722, 779, 824, 224},   {83, 0, 62, 105, 23},      {99, 360, 419, 462, 23}, {164, 720, 781, 824, 224},
-        {165, 4, 67, 110, 24},      {205, 724, 784, 827, 224}, {206, 3, 67, 110, 24},  // entries 1 and 2 of area 6 look
-                                                                                       // like the rest of page 5
-        {207, 3, 67, 110, 49},      {246, 723, 784, 827, 224}, {247, 6, -1, 110, 24},  // scene page: no state choice
-        {263, 365, -1, 467, 24},    {287, 725, -1, 827, 224},
+        {1, 0, 59, 102, 23},           // page 0, entry 1: top of column 1
+        {16, 0, 59, 102, 23 + 375},    // last of column 1
+        {17, 360, 421, 464, 23},       // top of column 2
+        {32, 360, 421, 464, 398},
+        {33, 720, 781, 824, 23},       // top of column 3
+        {41, 720, 781, 824, 223},      // ninth row of column 3
+        {42, 2, 62, 105, 24},          // entry 1 of area 2
+        {82, 722, 779, 824, 224},
+        {83, 0, 62, 105, 23},
+        {99, 360, 419, 462, 23},
+        {164, 720, 781, 824, 224},
+        {165, 4, 67, 110, 24},
+        {205, 724, 784, 827, 224},
+        {206, 3, 67, 110, 24},         // entries 1 and 2 of area 6 look like the rest of page 5
+        {207, 3, 67, 110, 49},
+        {246, 723, 784, 827, 224},
+        {247, 6, -1, 110, 24},         // scene page: no state choice
+        {263, 365, -1, 467, 24},
+        {287, 725, -1, 827, 224},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE("row " + Num(c.row));
         const ControlDef& circuit = Def().controls.at(ui::CircuitChoice(c.row));
