@@ -759,28 +759,43 @@ TEST_F(IniTest, WriteFailingHalfWayLeavesTheFile) {
     EXPECT_EQ(*GetFile(file), "[s]\r\nk=2\r\n");
 }
 
+// Sets the immutable flag (chattr +i) on a path for as long as it lives; `why` says why
+// it could not, on a file system without the flag or without the right to set it.
+struct Immutable {
+    Immutable(const std::string& path, int openFlags) : fd(::open(path.c_str(), openFlags)) {
+        if (fd < 0) {
+            why = "cannot open " + path;
+            return;
+        }
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &plain) != 0) {
+            why = "no file flags here";
+            return;
+        }
+        int flags = plain | FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = "may not set the immutable flag here";
+    }
+    ~Immutable() { Release(); }
+    void Release() {
+        if (fd < 0) return;
+        if (why.empty()) ::ioctl(fd, FS_IOC_SETFLAGS, &plain);
+        ::close(fd);
+        fd = -1;
+    }
+    int fd;
+    int plain = 0;
+    std::string why;
+};
+
 // An immutable file (chattr +i) cannot be replaced even by root. Needs a file system that
 // has the flag and the right to set it; skipped elsewhere.
 TEST_F(IniTest, ImmutableFileIsLeftAlone) {
     const std::string file = folder_ / "immutable.ini";
     PutFile(file, "[s]\r\nk=1\r\n");
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        ::close(fd);
-        GTEST_SKIP() << "no file flags here";
-    }
-    const int plain = flags;
-    flags |= FS_IMMUTABLE_FL;
-    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-        ::close(fd);
-        GTEST_SKIP() << "may not set the immutable flag here";
-    }
+    Immutable lock(file, O_RDONLY);
+    if (!lock.why.empty()) GTEST_SKIP() << lock.why;
     const bool written = WriteConfigItem(file, "s", "k", "2");
     const bool added = WriteConfigItem(file, "s", "j", "2");
-    ::ioctl(fd, FS_IOC_SETFLAGS, &plain);
-    ::close(fd);
+    lock.Release();
     EXPECT_FALSE(written);
     EXPECT_FALSE(added);
     EXPECT_EQ(*GetFile(file), "[s]\r\nk=1\r\n");
@@ -792,23 +807,11 @@ TEST_F(IniTest, ImmutableFolderIsLeftAlone) {
     ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
     const std::string file = sub + "/f.ini";
     PutFile(file, "[s]\r\nk=1\r\n");
-    const int fd = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-        ::close(fd);
-        GTEST_SKIP() << "no file flags here";
-    }
-    const int plain = flags;
-    flags |= FS_IMMUTABLE_FL;
-    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-        ::close(fd);
-        GTEST_SKIP() << "may not set the immutable flag here";
-    }
+    Immutable lock(sub, O_RDONLY | O_DIRECTORY);
+    if (!lock.why.empty()) GTEST_SKIP() << lock.why;
     const bool written = WriteConfigItem(file, "s", "k", "2");
     const bool created = WriteConfigItem(sub + "/g.ini", "s", "k", "2");
-    ::ioctl(fd, FS_IOC_SETFLAGS, &plain);
-    ::close(fd);
+    lock.Release();
     EXPECT_FALSE(written);
     EXPECT_FALSE(created);
     EXPECT_EQ(*GetFile(file), "[s]\r\nk=1\r\n");

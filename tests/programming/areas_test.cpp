@@ -89,16 +89,8 @@ public:
     long long Write(int area, int answer = kAnswerOk) { return Click(ui::WriteButton(area), answer); }
     long long Erase(int area, int answer = kAnswerOk) { return Click(ui::EraseButton(area), answer); }
 
-    std::vector<std::string> Frames() {
-        std::vector<std::string> out;
-        for (const auto& w : p().writes) out.push_back(fake::ToHex(w.bytes));
-        return out;
-    }
-    std::vector<long long> Times() {
-        std::vector<long long> out;
-        for (const auto& w : p().writes) out.push_back(w.timeMs);
-        return out;
-    }
+    std::vector<std::string> Frames() { return p().WrittenHex(); }
+    std::vector<long long> Times() { return p().WriteTimes(); }
     std::vector<int> Progress() {
         std::vector<int> out;
         for (const auto& entry : p().progressHistory) out.push_back(entry.second);

@@ -41,16 +41,8 @@ public:
         p().Click(button);
         return t0;
     }
-    std::vector<std::string> Frames() {
-        std::vector<std::string> out;
-        for (const auto& w : p().writes) out.push_back(fake::ToHex(w.bytes));
-        return out;
-    }
-    std::vector<long long> Times() {
-        std::vector<long long> out;
-        for (const auto& w : p().writes) out.push_back(w.timeMs);
-        return out;
-    }
+    std::vector<std::string> Frames() { return p().WrittenHex(); }
+    std::vector<long long> Times() { return p().WriteTimes(); }
     std::string Log() { return p().Text(ui::ReceiveLog()); }
     void Forget() {
         p().writes.clear();

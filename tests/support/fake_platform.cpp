@@ -512,6 +512,18 @@ void FakePlatform::Choose(ControlId combo, int index) {
     c.selection = platform::rules::ClampSelection(index, static_cast<int>(c.items.size()));
 }
 
+std::vector<std::string> FakePlatform::WrittenHex() const {
+    std::vector<std::string> out;
+    for (const SentWrite& w : writes) out.push_back(ToHex(w.bytes));
+    return out;
+}
+
+std::vector<long long> FakePlatform::WriteTimes() const {
+    std::vector<long long> out;
+    for (const SentWrite& w : writes) out.push_back(w.timeMs);
+    return out;
+}
+
 std::string FakePlatform::SentBytes() const {
     std::string all;
     for (const SentWrite& w : writes) all += w.bytes;

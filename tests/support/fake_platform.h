@@ -122,7 +122,9 @@ public:
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<FileDialogCall> fileDialogs;
     std::vector<SentWrite> writes;  // successful writes only
-    std::string SentBytes() const;  // all successful writes joined
+    std::string SentBytes() const;
+    std::vector<std::string> WrittenHex() const;  // each write as hex text
+    std::vector<long long> WriteTimes() const;    // the time of each write  // all successful writes joined
     int openAttempts = 0;
     std::vector<OpenAttempt> openHistory;                    // every OpenSerialPort, in order
     std::vector<std::pair<long long, int>> progressHistory;  // every ProcessBar.Position set: (time, value)
