@@ -2,6 +2,7 @@
 // file, writes over an existing file, reads. Prints milliseconds; the target is at most
 // 50 ms for each. Usage: ini_bench [folder] (default: a new folder under /tmp).
 // The Chinese literals are compiled to GBK bytes (execution character set GB18030).
+#include <chrono>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,9 +22,7 @@ using platform::ini::ReadConfigItem;
 using platform::ini::WriteConfigItem;
 
 double Milliseconds() {
-    struct timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 struct Item {

@@ -6,6 +6,7 @@
 //
 // --grab saves a picture of the window as shown (page N of the tab control, default the
 // one start-up selects).
+#include <sys/stat.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -46,7 +47,8 @@ double MsSinceProcessStart() {
     for (int i = 3; i < 22; ++i) fields >> field;
     unsigned long long startTicks = 0;
     fields >> startTicks;
-    timespec now{};
+    // The kernel counts a process's start time on the boot clock, which std::chrono lacks.
+    decltype(stat::st_mtim) now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
     return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));

@@ -3,6 +3,7 @@
 // execution character set, GB18030, which is GBK for all of them).
 #include "platform/ini.h"
 
+#include <chrono>
 #include <dirent.h>
 #include <time.h>
 #include <fcntl.h>
@@ -60,11 +61,10 @@ std::string Utf16Le(std::u16string_view text) {
     return out;
 }
 
-double Seconds() {
-    struct timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// A file's access or modification time, as stat gives it and utimensat takes it.
+using FileTime = decltype(stat::st_mtim);
 
 std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
 
@@ -472,7 +472,7 @@ TEST_F(IniTest, ValueEndingInLeadByteTakesTheLineEnd) {
 TEST_F(IniTest, NoChangeLeavesTheFileUntouched) {
     const std::string file = folder_ / "same.ini";
     PutFile(file, "[s]\r\nk = v \r\n");
-    struct timespec old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    FileTime old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
     const struct stat before = StatOf(file);
     EXPECT_TRUE(WriteConfigItem(file, "s", "k", "v"));
@@ -553,7 +553,7 @@ TEST_F(IniTest, ChangeByAnotherProgramIsSeen) {
     // Rewritten in place with the same size and another time.
     const struct stat st = StatOf(file);
     PutFile(file, "[s]\r\nk=33\r\n");
-    struct timespec later[2] = {st.st_atim, st.st_mtim};
+    FileTime later[2] = {st.st_atim, st.st_mtim};
     later[1].tv_nsec = (later[1].tv_nsec + 1) % 1000000000;
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "33");
@@ -562,7 +562,7 @@ TEST_F(IniTest, ChangeByAnotherProgramIsSeen) {
     const struct stat now = StatOf(file);
     const std::string other = folder_ / "other.ini";
     PutFile(other, "[s]\r\nk=44\r\n");
-    struct timespec same[2] = {now.st_atim, now.st_mtim};
+    FileTime same[2] = {now.st_atim, now.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), same, 0), 0);
     const std::string keep = folder_ / "keep.ini";
     ASSERT_EQ(::link(file.c_str(), keep.c_str()), 0);  // the old inode stays in use
@@ -587,7 +587,7 @@ TEST_F(IniTest, UnchangedFileIsNotParsedAgain) {
     const struct stat st = StatOf(file);
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "1");
     PutFile(file, "[s]\r\nk=2\r\n");
-    struct timespec same[2] = {st.st_atim, st.st_mtim};
+    FileTime same[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "1");
     ForgetCachedFiles();
