@@ -20,18 +20,6 @@ int DigitValue(char c) {
 
 }  // namespace
 
-std::string VerdictText(HexCheckResult r) {
-    switch (r) {
-        case HexCheckResult::Valid:
-            return "合法";
-        case HexCheckResult::NotHex:
-            return "非法";
-        case HexCheckResult::TooLong:
-            return "数据超长";
-    }
-    return {};
-}
-
 HexCheckResult CheckHexText(std::string_view text) {
     // Length first: a code over the limit is too long whatever it holds, and a
     // double-byte character counts two toward it.

@@ -8,10 +8,8 @@
 
 namespace serial_link {
 
+// Callers compare the verdict and show messages of their own, never the verdict.
 enum class HexCheckResult { Valid, NotHex, TooLong };
-
-// The verdict's own text: "合法", "非法", "数据超长" (GBK).
-std::string VerdictText(HexCheckResult r);
 
 // At most 98 bytes, every byte "0"-"9" or "A"-"F" (the length is judged first).
 HexCheckResult CheckHexText(std::string_view text);

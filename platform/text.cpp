@@ -87,14 +87,4 @@ std::string ToText(long long value) { return std::to_string(value); }
 
 std::string ToText(bool value) { return value ? "真" : "假"; }
 
-std::string ToHexText(unsigned long long value) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), digits[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    return out;
-}
-
 }  // namespace platform

@@ -22,7 +22,5 @@ std::string ToText(long long value);
 inline std::string ToText(int value) { return ToText(static_cast<long long>(value)); }
 // "真" or "假".
 std::string ToText(bool value);
-// Upper-case hexadecimal without leading zeros (10 -> "A", 255 -> "FF", 0 -> "0").
-std::string ToHexText(unsigned long long value);
 
 }  // namespace platform

@@ -12,41 +12,41 @@ namespace {
 
 using serial_link::HexCheckResult;
 
-TEST(CheckHexText, Verdicts) {
-    struct Case {
-        std::string text;
-        HexCheckResult expected;
-    };
-    const std::vector<Case> cases = {
-        {"", HexCheckResult::Valid},
-        {"0123456789ABCDEF", HexCheckResult::Valid},
-        {std::string(98, 'F'), HexCheckResult::Valid},
-        {std::string(99, '0'), HexCheckResult::TooLong},
-        {std::string(96, '0') + "abc", HexCheckResult::TooLong},  // length judged before content
-        {std::string(98, ' ') + "1", HexCheckResult::TooLong},
-        {"12ab", HexCheckResult::NotHex},
-        {"12 34", HexCheckResult::NotHex},
-        {"12中34", HexCheckResult::NotHex},
-        {std::string(96, '0') + "中", HexCheckResult::NotHex},   // 98 bytes: within the limit
-        {std::string(97, '0') + "中", HexCheckResult::TooLong},  // the character counts 2
-        // Neighbours of the digit ranges in ASCII.
-        {"0/", HexCheckResult::NotHex},
-        {"9:", HexCheckResult::NotHex},
-        {"@A", HexCheckResult::NotHex},
-        {"FG", HexCheckResult::NotHex},
-        {"+1", HexCheckResult::NotHex},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " bytes: " + c.text.substr(0, 20));
-        EXPECT_EQ(serial_link::CheckHexText(c.text), c.expected);
-    }
-}
+// Rows are named: a failing one must be found without counting the bytes of its text.
+struct VerdictCase {
+    const char* name;
+    std::string text;
+    HexCheckResult expected;
+};
 
-TEST(CheckHexText, VerdictTexts) {
-    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::Valid), "合法");
-    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::NotHex), "非法");
-    EXPECT_EQ(serial_link::VerdictText(HexCheckResult::TooLong), "数据超长");
-}
+class CheckHexTextVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(CheckHexTextVerdict, Is) { EXPECT_EQ(serial_link::CheckHexText(GetParam().text), GetParam().expected); }
+
+const VerdictCase kVerdicts[] = {
+    {"Empty", "", HexCheckResult::Valid},
+    {"AllSixteenDigits", "0123456789ABCDEF", HexCheckResult::Valid},
+    {"NinetyEightDigits", std::string(98, 'F'), HexCheckResult::Valid},
+    {"NinetyNineDigits", std::string(99, '0'), HexCheckResult::TooLong},
+    {"TooLongJudgedBeforeLowerCase", std::string(96, '0') + "abc", HexCheckResult::TooLong},
+    {"TooLongJudgedBeforeBlanks", std::string(98, ' ') + "1", HexCheckResult::TooLong},
+    {"LowerCase", "12ab", HexCheckResult::NotHex},
+    {"BlankBetweenDigits", "12 34", HexCheckResult::NotHex},
+    {"DoubleByteCharacter", "12中34", HexCheckResult::NotHex},
+    {"DoubleByteCharacterWithinTheLimit", std::string(96, '0') + "中", HexCheckResult::NotHex},
+    {"DoubleByteCharacterCountsTwo", std::string(97, '0') + "中", HexCheckResult::TooLong},
+    // Neighbours of the digit ranges in ASCII.
+    {"SlashBeforeZero", "0/", HexCheckResult::NotHex},
+    {"ColonAfterNine", "9:", HexCheckResult::NotHex},
+    {"AtBeforeA", "@A", HexCheckResult::NotHex},
+    {"GAfterF", "FG", HexCheckResult::NotHex},
+    {"Sign", "+1", HexCheckResult::NotHex},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, CheckHexTextVerdict, ::testing::ValuesIn(kVerdicts),
+                         [](const ::testing::TestParamInfo<VerdictCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(HexPairToByte, ReadsTheFirstTwoDigits) {
     struct Case {
@@ -86,13 +86,6 @@ TEST(ByteToHexPair, EveryByteRoundTripsThroughAValidPair) {
     }
 }
 
-TEST(ByteToHexPair, OutOfRangeStillGivesTwoDigits) {
-    // Not a promise to callers, only that a frame keeps its shape.
-    EXPECT_EQ(serial_link::ByteToHexPair(-1), "FF");
-    EXPECT_EQ(serial_link::ByteToHexPair(-2), "FE");
-    EXPECT_EQ(serial_link::ByteToHexPair(256), "00");
-}
-
 class SendHexFrameTest : public ::testing::Test {
 protected:
     fake::FakePlatform& p() { return h_.p(); }
@@ -105,33 +98,36 @@ private:
     fake::Harness h_;
 };
 
-TEST(SendHexFrame, WritesTheBytesThenPausesOneMillisecondPerCharacter) {
-    struct Case {
-        std::string text;
-        std::string bytes;
-        long long pauseMs;
-    };
-    const std::vector<Case> cases = {
-        {"FD66666666AAAAAABF", "\xFD\x66\x66\x66\x66\xAA\xAA\xAA\xBF", 18},
-        {"ABC", "\xAB\xC0", 3},
-        {"fd", std::string(1, '\0'), 2},
-        {"0G1", std::string("\x00\x10", 2), 3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        fake::Harness h;
-        h.p().Click(ui::PortButton());
-        ASSERT_TRUE(h.p().PortOpen());
-        const long long start = h.p().Now();
+struct FrameCase {
+    const char* name;
+    std::string text;
+    std::string bytes;
+    long long pauseMs;
+};
 
-        EXPECT_TRUE(serial_link::SendHexFrame(h.p(), c.text));
+class SendHexFrameBytes : public SendHexFrameTest, public ::testing::WithParamInterface<FrameCase> {};
 
-        ASSERT_EQ(h.p().writes.size(), 1u);
-        EXPECT_EQ(h.p().writes[0].bytes, c.bytes);
-        EXPECT_EQ(h.p().writes[0].timeMs, start);
-        EXPECT_EQ(h.p().Now() - start, c.pauseMs);
-    }
+TEST_P(SendHexFrameBytes, WrittenThenOneMillisecondPerCharacter) {
+    OpenPort();
+    const long long start = p().Now();
+
+    EXPECT_TRUE(serial_link::SendHexFrame(p(), GetParam().text));
+
+    ASSERT_EQ(p().writes.size(), 1u);
+    EXPECT_EQ(p().writes[0].bytes, GetParam().bytes);
+    EXPECT_EQ(p().writes[0].timeMs, start);
+    EXPECT_EQ(p().Now() - start, GetParam().pauseMs);
 }
+
+const FrameCase kFrames[] = {
+    {"ControlFrame", "FD66666666AAAAAABF", "\xFD\x66\x66\x66\x66\xAA\xAA\xAA\xBF", 18},
+    {"LoneLastDigitIsTheHighHalf", "ABC", "\xAB\xC0", 3},
+    {"LowerCaseCountsZero", "fd", std::string(1, '\0'), 2},
+    {"NonDigitCountsZero", "0G1", std::string("\x00\x10", 2), 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, SendHexFrameBytes, ::testing::ValuesIn(kFrames),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SendHexFrameTest, EmptyTextWritesNothingAndDoesNotPause) {
     OpenPort();

@@ -43,67 +43,84 @@ TEST(TextPositions, CountBytesFromOneAndClip) {
     EXPECT_EQ(LeftText(text, -3), "");
 }
 
-TEST(TextBlanks, RemovesSpacesButNeverPartOfACharacter) {
-    const struct {
-        std::string text;
-        std::string expected;
-    } cases[] = {
-        {"", ""},
-        {" 12 AB  \xA1\xA1"
-         "CD ",
-         "12ABCD"},
-        {"中\xA1\xA1文", "中文"},
-        // The trail byte A1 of 啊 (B0 A1) and a lone A1 after it are no ideographic space.
-        {"\xB0\xA1\xA1", "\xB0\xA1\xA1"},
-        {"\xB0\xA1\xA1\xA1\xA1", "\xB0\xA1\xA1"},
-        {"\xB0\xA1\xA1\xA1", "\xB0\xA1"},
-        {"\xA1\xA1\xA1", "\xA1"},
-        {"\t1\r\n", "\t1\r\n"},  // only blanks, not other white space
-        {"\x81\x30\x81\x30 ", "\x81\x30\x81\x30"},
-        {"\xB0 \xA1", "\xB0\xA1"},  // a space is never a trail byte
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RemoveAllBlanks(c.text), c.expected) << c.text;
-    }
+// Rows are named: their texts are GBK bytes, which a failure message does not show legibly.
+template <typename Expected>
+struct TextCase {
+    const char* name;
+    std::string text;
+    Expected expected;
+};
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
 }
 
-TEST(TextToInteger, ReadsLikeTheRuntime) {
-    const struct {
-        std::string text;
-        int expected;
-    } cases[] = {
-        {"", 0},
-        {"0", 0},
-        {"12abc", 12},
-        {"  -5", -5},
-        {"+7", 7},
-        {"\t\n\r 42", 42},
-        {"\xA1\xA1"
-         "9",
-         9},  // ideographic space
-        {"３", 3},
-        {"１２8", 128},
-        {"－２", -2},  // full-width minus
-        {"＋4", 4},
-        {"COM3", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"- 5", 0},
-        {"+-5", 0},
-        {"中5", 0},
-        {"5中6", 5},
-        {"007", 7},
-        {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},
-        {"99999999999999999999999", INT_MAX},
-        {"-99999999999999999999999", INT_MIN},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ToInteger(c.text), c.expected) << c.text;
-    }
+using BlanksCase = TextCase<std::string>;
+
+class TextBlanks : public ::testing::TestWithParam<BlanksCase> {};
+
+TEST_P(TextBlanks, RemovedButNeverPartOfACharacter) {
+    EXPECT_EQ(RemoveAllBlanks(GetParam().text), GetParam().expected);
 }
+
+const BlanksCase kBlanks[] = {
+    {"Empty", "", ""},
+    {"SpacesAndIdeographicSpaces",
+     " 12 AB  \xA1\xA1"
+     "CD ",
+     "12ABCD"},
+    {"IdeographicSpaceBetweenCharacters", "中\xA1\xA1文", "中文"},
+    // The trail byte A1 of 啊 (B0 A1) and a lone A1 after it are no ideographic space.
+    {"TrailByteA1ThenALoneA1", "\xB0\xA1\xA1", "\xB0\xA1\xA1"},
+    {"TrailByteA1ThenASpaceThenALoneA1", "\xB0\xA1\xA1\xA1\xA1", "\xB0\xA1\xA1"},
+    {"TrailByteA1ThenASpace", "\xB0\xA1\xA1\xA1", "\xB0\xA1"},
+    {"SpaceThenALoneA1", "\xA1\xA1\xA1", "\xA1"},
+    {"OtherWhiteSpaceStays", "\t1\r\n", "\t1\r\n"},
+    {"AfterAFourByteCharacter", "\x81\x30\x81\x30 ", "\x81\x30\x81\x30"},
+    {"SpaceIsNeverATrailByte", "\xB0 \xA1", "\xB0\xA1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextBlanks, ::testing::ValuesIn(kBlanks), CaseName<BlanksCase>);
+
+using IntegerCase = TextCase<int>;
+
+class TextToInteger : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(TextToInteger, ReadsLikeTheRuntime) { EXPECT_EQ(ToInteger(GetParam().text), GetParam().expected); }
+
+const IntegerCase kIntegers[] = {
+    {"Empty", "", 0},
+    {"Zero", "0", 0},
+    {"DigitsThenLetters", "12abc", 12},
+    {"LeadingBlanksAndMinus", "  -5", -5},
+    {"Plus", "+7", 7},
+    {"LeadingWhiteSpace", "\t\n\r 42", 42},
+    {"LeadingIdeographicSpace",
+     "\xA1\xA1"
+     "9",
+     9},
+    {"FullWidthDigit", "３", 3},
+    {"FullWidthAndAsciiDigits", "１２8", 128},
+    {"FullWidthMinus", "－２", -2},
+    {"FullWidthPlus", "＋4", 4},
+    {"LettersFirst", "COM3", 0},
+    {"NoDigits", "abc", 0},
+    {"SignAlone", "-", 0},
+    {"BlankAfterSign", "- 5", 0},
+    {"TwoSigns", "+-5", 0},
+    {"CharacterFirst", "中5", 0},
+    {"CharacterEndsTheDigits", "5中6", 5},
+    {"LeadingZeros", "007", 7},
+    {"Largest", "2147483647", INT_MAX},
+    {"OneAboveTheLargest", "2147483648", INT_MAX},
+    {"Smallest", "-2147483648", INT_MIN},
+    {"OneBelowTheSmallest", "-2147483649", INT_MIN},
+    {"FarAboveTheLargest", "99999999999999999999999", INT_MAX},
+    {"FarBelowTheSmallest", "-99999999999999999999999", INT_MIN},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextToInteger, ::testing::ValuesIn(kIntegers), CaseName<IntegerCase>);
 
 TEST(TextFormatting, NumbersAndTruthValues) {
     EXPECT_EQ(ToText(0), "0");
@@ -113,20 +130,6 @@ TEST(TextFormatting, NumbersAndTruthValues) {
     EXPECT_EQ(ToText(true), "真");
     EXPECT_EQ(ToText(false), "假");
     EXPECT_EQ(ToText(true), "\xD5\xE6");  // the GBK bytes, not UTF-8
-
-    const struct {
-        unsigned long long value;
-        const char* expected;
-    } hex[] = {{0, "0"},
-               {10, "A"},
-               {15, "F"},
-               {16, "10"},
-               {255, "FF"},
-               {0xABCDEF, "ABCDEF"},
-               {ULLONG_MAX, "FFFFFFFFFFFFFFFF"}};
-    for (const auto& c : hex) {
-        EXPECT_EQ(ToHexText(c.value), c.expected) << c.value;
-    }
 }
 
 }  // namespace
