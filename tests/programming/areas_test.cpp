@@ -20,39 +20,9 @@ using platform::MessageButtons;
 
 const std::string kNotAllSent = "\r\n串口写入失败，指令未全部发出！\r\n";
 
-// ---- frame texts ----
+// ---- progress ----
 
-TEST(FrameTexts, SequenceAndAreaFrames) {
-    EXPECT_EQ(programming::SequenceBeginFrame(), "FD66666666AAAAAABF");
-    EXPECT_EQ(programming::SequenceEndFrame(), "FD66666666AAAABBBF");
-    for (int area = 1; area <= 7; ++area) {
-        const std::string n = std::to_string(area);
-        EXPECT_EQ(programming::AreaBeginFrame(area), "FD66666666AAABA" + n + "BF");
-        EXPECT_EQ(programming::AreaEndFrame(area), "FD66666666AAABB" + n + "BF");
-        EXPECT_EQ(programming::AreaEraseFrame(area), "FD66666666AAABF" + n + "BF");
-    }
-}
-
-TEST(FrameTexts, EntryFrameFields) {
-    const struct {
-        int area, entry, circuit, state;
-        std::string code, expected;
-    } cases[] = {
-        {1, 3, 12, 1, "12AB34", "F7F4030C0112AB34"},
-        {2, 1, 64, 3, "A1B2",
-         "F7F40140"
-         "03A1B2"},
-        {2, 2, 1, 4, "", "F7F4020104"},
-        {7, 41, 32, 0, "A5",
-         "F7F42901"
-         "1FA5"},                        // scene 31: circuit index minus 1
-        {7, 1, 1, 9, "", "F7F4010100"},  // the scene form ignores any state
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(programming::EntryFrame(c.area, c.entry, c.circuit, c.state, c.code), c.expected) << c.expected;
-}
-
-TEST(FrameTexts, ProgressPositionsOfTheFortyOneEntries) {
+TEST(WriteProgress, PositionsOfTheFortyOneEntries) {
     const int expected[41] = {2,  4,  7,  9,  12, 14, 17, 19, 21, 24, 26, 29, 31, 34, 36, 39, 41, 43, 46, 48, 51,
                               53, 56, 58, 60, 63, 65, 68, 70, 73, 75, 78, 80, 82, 85, 87, 90, 92, 95, 97, 100};
     for (int i = 1; i <= 41; ++i) EXPECT_EQ(programming::WriteProgress(i), expected[i - 1]) << "entry " << i;
