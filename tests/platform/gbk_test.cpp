@@ -68,32 +68,39 @@ TEST(GbkRoundTrip, RandomStrings) {
     }
 }
 
+// A GBK byte string and the UTF-16 text it stands for, both ways.
 struct KnownChar {
+    const char* name;
     const char* gbk;
     std::u16string text;
 };
 
-TEST(GbkKnownCharacters, DecodeAndEncode) {
-    const KnownChar cases[] = {
-        {"A", u"A"},
-        {"\xD6\xD0", u"中"},
-        {"\x80", u"€"},
-        {"\xA1\xA1", u"\u3000"},          // ideographic space
-        {"\xA3\xB0\xA3\xB3", u"０３"},    // full-width digits
-        {"\xA1\xA4", u"\u00B7"},          // middle dot, a GBK pair
-        {"\x81\x30\x81\x30", u"\u0080"},  // first of the four-byte BMP range
-        {"\x81\x30\x84\x36", u"\u00A5"},  // yen sign: no GBK form
-        {"\x84\x31\xA4\x39", u"\uFFFF"},  // last of the four-byte BMP range
-        {"\x90\x30\x81\x30", u"\U00010000"},
-        {"\x94\x39\xFC\x36", u"\U0001F600"},
-        {"\xE3\x32\x9A\x35", u"\U0010FFFF"},
-        {"\xA8\xBF", u"\u01F9"},  // a pair GB18030 filled into a hole of GBK
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ToUtf16(c.gbk), c.text) << Hex(c.gbk);
-        EXPECT_EQ(FromUtf16(c.text), c.gbk) << Hex(c.gbk);
-    }
+class GbkDecodeEncode : public ::testing::TestWithParam<KnownChar> {};
+
+TEST_P(GbkDecodeEncode, BothWays) {
+    EXPECT_EQ(ToUtf16(GetParam().gbk), GetParam().text) << Hex(GetParam().gbk);
+    EXPECT_EQ(FromUtf16(GetParam().text), GetParam().gbk) << Hex(GetParam().gbk);
 }
+
+std::string KnownCharName(const ::testing::TestParamInfo<KnownChar>& info) { return info.param.name; }
+
+const KnownChar kKnownCharacters[] = {
+    {"Ascii", "A", u"A"},
+    {"Chinese", "\xD6\xD0", u"中"},
+    {"EuroIsByte80", "\x80", u"€"},
+    {"IdeographicSpace", "\xA1\xA1", u"\u3000"},
+    {"FullWidthDigits", "\xA3\xB0\xA3\xB3", u"０３"},
+    {"MiddleDotIsAPair", "\xA1\xA4", u"\u00B7"},
+    {"FirstOfTheFourByteBmpRange", "\x81\x30\x81\x30", u"\u0080"},
+    {"YenSignHasNoGbkForm", "\x81\x30\x84\x36", u"\u00A5"},
+    {"LastOfTheFourByteBmpRange", "\x84\x31\xA4\x39", u"\uFFFF"},
+    {"FirstSupplementaryCharacter", "\x90\x30\x81\x30", u"\U00010000"},
+    {"Emoji", "\x94\x39\xFC\x36", u"\U0001F600"},
+    {"LastCodePoint", "\xE3\x32\x9A\x35", u"\U0010FFFF"},
+    {"PairGb18030FilledIntoAHoleOfGbk", "\xA8\xBF", u"\u01F9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Characters, GbkDecodeEncode, ::testing::ValuesIn(kKnownCharacters), KnownCharName);
 
 TEST(GbkKnownCharacters, EveryEncodableCharacterDecodesBack) {
     // Each character on its own and between neighbours it must not swallow or be swallowed
@@ -132,31 +139,28 @@ TEST(GbkKnownCharacters, RandomTextsOfCharactersSurviveEncoding) {
     }
 }
 
-TEST(GbkEscapes, BytesThatAreNoCharacterTravelAsLoneSurrogates) {
-    const KnownChar cases[] = {
-        {"\xFF", u"\xDCFF"},
-        {"\x81", u"\xDC81"},          // lead at the end
-        {"\x81\x7F", u"\xDC81\x7F"},  // 7F is no trail
-        {"\x81\x30\x81",
-         u"\xDC81"
-         u"0"
-         u"\xDC81"},  // four-byte sequence cut short
-        {"\x84\x31\xA5\x30",
-         u"\xDC84"
-         u"1\xDCA5"
-         u"0"},  // past the BMP range, before the planes
-        {"\xE3\x32\x9A\x36",
-         u"\xDCE3"
-         u"2\xDC9A"
-         u"6"},                                       // past U+10FFFF
-        {"\xA2\xE3", u"\xDCA2\xDCE3"},                // GB18030's euro: ours is 0x80
-        {"\xA2\xE3\xB0\xA1", u"\xDCA2\x60C6\xDCA1"},  // resynchronises on the next byte
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ToUtf16(c.gbk), c.text) << Hex(c.gbk);
-        EXPECT_EQ(FromUtf16(c.text), c.gbk) << Hex(c.gbk);
-    }
-}
+// Bytes that are no character travel as lone surrogates U+DC80 + (byte - 0x80).
+const KnownChar kEscapes[] = {
+    {"ByteFF", "\xFF", u"\xDCFF"},
+    {"LeadAtTheEnd", "\x81", u"\xDC81"},
+    {"LeadBefore7FWhichIsNoTrail", "\x81\x7F", u"\xDC81\x7F"},
+    {"FourByteSequenceCutShort", "\x81\x30\x81",
+     u"\xDC81"
+     u"0"
+     u"\xDC81"},
+    {"PastTheBmpRangeBeforeThePlanes", "\x84\x31\xA5\x30",
+     u"\xDC84"
+     u"1\xDCA5"
+     u"0"},
+    {"PastTheLastCodePoint", "\xE3\x32\x9A\x36",
+     u"\xDCE3"
+     u"2\xDC9A"
+     u"6"},
+    {"Gb18030sEuroWhileOursIs80", "\xA2\xE3", u"\xDCA2\xDCE3"},
+    {"ResynchronisesOnTheNextByte", "\xA2\xE3\xB0\xA1", u"\xDCA2\x60C6\xDCA1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Escapes, GbkDecodeEncode, ::testing::ValuesIn(kEscapes), KnownCharName);
 
 TEST(GbkEscapes, SurrogatesNotOfOurMakingBecomeQuestionMarks) {
     EXPECT_EQ(FromUtf16(u"a\xD800"
@@ -218,36 +222,43 @@ TEST(GbkNativePath, NativeNamesRoundTrip) {
     }
 }
 
-TEST(GbkCharLength, Table) {
-    const struct {
-        std::string text;
-        std::size_t pos;
-        std::size_t length;
-    } cases[] = {
-        {"A", 0, 1},
-        {"\x80", 0, 1},
-        {"\xFF\xA1", 0, 1},
-        {"\xD6\xD0", 0, 2},
-        {"\xD6\xD0\xA1", 1, 2},  // from a trail byte, a pair starts there
-        {"\x81\x40", 0, 2},
-        {"\x81\xFE", 0, 2},
-        {"\x81\x7F", 0, 1},
-        {"\x81\x3F", 0, 1},
-        {"\x81\xFF", 0, 1},
-        {"\xD6", 0, 1},  // lead at the end
-        {"A\xD6", 1, 1},
-        {"\x81\x30\x81\x30", 0, 4},
-        {"\xFE\x39\xFE\x39", 0, 4},  // shape decides, not whether a character is assigned
-        {"\x81\x30\x81", 0, 1},      // cut short
-        {"\x81\x30\x81\x2F", 0, 1},
-        {"\x81\x30\x80\x30", 0, 1},
-        {"\x81\x30\xFF\x30", 0, 1},
-        {"\x80\x30\x81\x30", 0, 1},
-        {"xx\x95\x32\x82\x36", 2, 4},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CharLength(c.text, c.pos), c.length) << Hex(c.text) << "at " << c.pos;
-    }
+struct LengthCase {
+    const char* name;
+    std::string text;
+    std::size_t pos;
+    std::size_t length;
+};
+
+class GbkCharLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(GbkCharLength, Is) {
+    EXPECT_EQ(CharLength(GetParam().text, GetParam().pos), GetParam().length) << Hex(GetParam().text);
 }
+
+const LengthCase kLengths[] = {
+    {"Ascii", "A", 0, 1},
+    {"Euro", "\x80", 0, 1},
+    {"ByteFFIsNoLead", "\xFF\xA1", 0, 1},
+    {"Pair", "\xD6\xD0", 0, 2},
+    {"PairFromATrailByte", "\xD6\xD0\xA1", 1, 2},
+    {"LowestTrail", "\x81\x40", 0, 2},
+    {"HighestTrail", "\x81\xFE", 0, 2},
+    {"Trail7FIsNone", "\x81\x7F", 0, 1},
+    {"Trail3FIsNone", "\x81\x3F", 0, 1},
+    {"TrailFFIsNone", "\x81\xFF", 0, 1},
+    {"LeadAtTheEnd", "\xD6", 0, 1},
+    {"LeadAtTheEndAfterAscii", "A\xD6", 1, 1},
+    {"FourBytes", "\x81\x30\x81\x30", 0, 4},
+    {"ShapeDecidesNotAssignment", "\xFE\x39\xFE\x39", 0, 4},
+    {"FourBytesCutShort", "\x81\x30\x81", 0, 1},
+    {"FourthByteBelowTheDigits", "\x81\x30\x81\x2F", 0, 1},
+    {"ThirdByteBelowTheLeads", "\x81\x30\x80\x30", 0, 1},
+    {"ThirdByteFF", "\x81\x30\xFF\x30", 0, 1},
+    {"FirstByte80", "\x80\x30\x81\x30", 0, 1},
+    {"FourBytesAfterAscii", "xx\x95\x32\x82\x36", 2, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, GbkCharLength, ::testing::ValuesIn(kLengths),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

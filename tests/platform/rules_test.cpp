@@ -24,36 +24,44 @@ TEST(RulesClampSelection, Table) {
     }
 }
 
-TEST(RulesFitAppend, TakesTheLongestWholeCharacterPrefix) {
-    const struct {
-        std::size_t current;
-        std::string addition;
-        std::size_t max;
-        std::string expected;
-    } cases[] = {
-        {0, "abc", 0, "abc"},  // no limit
-        {1000000, "abc", 0, "abc"},
-        {5, "中文", 9, "中文"},  // fills the box exactly
-        {5, "中文", 8, "中"},    // one byte short: the second character is not split
-        {5, "中文", 7, "中"},
-        {5, "中文", 6, ""},
-        {0, "a中", 2, "a"},
-        {10, "a", 10, ""},  // already full
-        {11, "a", 10, ""},  // fuller than the limit
-        {10, "", 10, ""},
-        {0, "\x81\x30\x81\x30x", 3, ""},  // a four-byte character is not split either
-        {0, "\x81\x30\x81\x30x", 4, "\x81\x30\x81\x30"},
-        {0, "\xFF\xFF\xFF", 2, "\xFF\xFF"},  // bytes that are no character go one by one
-        {0, "ab\xB0\xA1", 3, "ab"},
-        {0, "ab\xB0", 3, "ab\xB0"},  // a lead byte at the end stands alone
-    };
-    for (const auto& c : cases) {
-        const std::string_view fit = FitAppend(c.current, c.addition, c.max);
-        EXPECT_EQ(fit, c.expected) << c.addition << " into " << c.current << "/" << c.max;
-        if (!fit.empty()) {
-            EXPECT_EQ(fit.data(), c.addition.data());
-        }
+struct AppendCase {
+    const char* name;
+    std::size_t current;
+    std::string addition;
+    std::size_t max;
+    std::string expected;
+};
+
+class RulesFitAppend : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(RulesFitAppend, TakesTheLongestWholeCharacterPrefix) {
+    const AppendCase& c = GetParam();
+    const std::string_view fit = FitAppend(c.current, c.addition, c.max);
+    EXPECT_EQ(fit, c.expected);
+    if (!fit.empty()) {
+        EXPECT_EQ(fit.data(), c.addition.data());
     }
 }
+
+const AppendCase kAppends[] = {
+    {"NoLimit", 0, "abc", 0, "abc"},
+    {"NoLimitHoweverFull", 1000000, "abc", 0, "abc"},
+    {"FillsTheBoxExactly", 5, "中文", 9, "中文"},
+    {"OneByteShortKeepsTheSecondCharacterWhole", 5, "中文", 8, "中"},
+    {"ThreeBytesLeft", 5, "中文", 7, "中"},
+    {"OneByteLeft", 5, "中文", 6, ""},
+    {"AsciiThenACharacterThatDoesNotFit", 0, "a中", 2, "a"},
+    {"AlreadyFull", 10, "a", 10, ""},
+    {"FullerThanTheLimit", 11, "a", 10, ""},
+    {"NothingToAdd", 10, "", 10, ""},
+    {"FourByteCharacterNotSplit", 0, "\x81\x30\x81\x30x", 3, ""},
+    {"FourByteCharacterFits", 0, "\x81\x30\x81\x30x", 4, "\x81\x30\x81\x30"},
+    {"BytesThatAreNoCharacterGoOneByOne", 0, "\xFF\xFF\xFF", 2, "\xFF\xFF"},
+    {"PairCutAtTheLimit", 0, "ab\xB0\xA1", 3, "ab"},
+    {"LeadByteAtTheEndStandsAlone", 0, "ab\xB0", 3, "ab\xB0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, RulesFitAppend, ::testing::ValuesIn(kAppends),
+                         [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
