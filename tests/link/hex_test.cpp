@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "link/hex.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/named_cases.h"
 #include "ui/definition.h"
 
 namespace {
@@ -126,8 +127,7 @@ const FrameCase kFrames[] = {
     {"NonDigitCountsZero", "0G1", std::string("\x00\x10", 2), 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frames, SendHexFrameBytes, ::testing::ValuesIn(kFrames),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, SendHexFrameBytes, ::testing::ValuesIn(kFrames), named_cases::ByName());
 
 TEST_F(SendHexFrameTest, EmptyTextWritesNothingAndDoesNotPause) {
     OpenPort();

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 using platform::gbk::CharLength;
@@ -82,8 +84,6 @@ TEST_P(GbkDecodeEncode, BothWays) {
     EXPECT_EQ(FromUtf16(GetParam().text), GetParam().gbk) << Hex(GetParam().gbk);
 }
 
-std::string KnownCharName(const ::testing::TestParamInfo<KnownChar>& info) { return info.param.name; }
-
 const KnownChar kKnownCharacters[] = {
     {"Ascii", "A", u"A"},
     {"Chinese", "\xD6\xD0", u"中"},
@@ -100,7 +100,7 @@ const KnownChar kKnownCharacters[] = {
     {"PairGb18030FilledIntoAHoleOfGbk", "\xA8\xBF", u"\u01F9"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Characters, GbkDecodeEncode, ::testing::ValuesIn(kKnownCharacters), KnownCharName);
+INSTANTIATE_TEST_SUITE_P(Characters, GbkDecodeEncode, ::testing::ValuesIn(kKnownCharacters), named_cases::ByName());
 
 TEST(GbkKnownCharacters, EveryEncodableCharacterDecodesBack) {
     // Each character on its own and between neighbours it must not swallow or be swallowed
@@ -160,7 +160,7 @@ const KnownChar kEscapes[] = {
     {"ResynchronisesOnTheNextByte", "\xA2\xE3\xB0\xA1", u"\xDCA2\x60C6\xDCA1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Escapes, GbkDecodeEncode, ::testing::ValuesIn(kEscapes), KnownCharName);
+INSTANTIATE_TEST_SUITE_P(Escapes, GbkDecodeEncode, ::testing::ValuesIn(kEscapes), named_cases::ByName());
 
 TEST(GbkEscapes, SurrogatesNotOfOurMakingBecomeQuestionMarks) {
     EXPECT_EQ(FromUtf16(u"a\xD800"
@@ -258,7 +258,6 @@ const LengthCase kLengths[] = {
     {"FourBytesAfterAscii", "xx\x95\x32\x82\x36", 2, 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bytes, GbkCharLength, ::testing::ValuesIn(kLengths),
-                         [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, GbkCharLength, ::testing::ValuesIn(kLengths), named_cases::ByName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 using platform::rules::ClampSelection;
@@ -61,7 +63,6 @@ const AppendCase kAppends[] = {
     {"LeadByteAtTheEndStandsAlone", 0, "ab\xB0", 3, "ab\xB0"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, RulesFitAppend, ::testing::ValuesIn(kAppends),
-                         [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, RulesFitAppend, ::testing::ValuesIn(kAppends), named_cases::ByName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 using namespace platform;
@@ -51,11 +53,6 @@ struct TextCase {
     Expected expected;
 };
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
 using BlanksCase = TextCase<std::string>;
 
 class TextBlanks : public ::testing::TestWithParam<BlanksCase> {};
@@ -81,7 +78,7 @@ const BlanksCase kBlanks[] = {
     {"SpaceIsNeverATrailByte", "\xB0 \xA1", "\xB0\xA1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextBlanks, ::testing::ValuesIn(kBlanks), CaseName<BlanksCase>);
+INSTANTIATE_TEST_SUITE_P(Texts, TextBlanks, ::testing::ValuesIn(kBlanks), named_cases::ByName());
 
 using IntegerCase = TextCase<int>;
 
@@ -120,7 +117,7 @@ const IntegerCase kIntegers[] = {
     {"FarBelowTheSmallest", "-99999999999999999999999", INT_MIN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextToInteger, ::testing::ValuesIn(kIntegers), CaseName<IntegerCase>);
+INSTANTIATE_TEST_SUITE_P(Texts, TextToInteger, ::testing::ValuesIn(kIntegers), named_cases::ByName());
 
 TEST(TextFormatting, NumbersAndTruthValues) {
     EXPECT_EQ(ToText(0), "0");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 using platform::EventKind;
@@ -29,11 +31,6 @@ const std::vector<std::string>& Items(const ControlDef& c) {
 }
 
 std::string Num(int n) { return std::to_string(n); }
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // ---- rows ----
 
@@ -80,7 +77,7 @@ const RowPoint kRowPoints[] = {
     {"LastRow", 7, 41, 287, "组合框D287", nullptr, "编辑框387"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Points, RowNumbering, ::testing::ValuesIn(kRowPoints), CaseName<RowPoint>);
+INSTANTIATE_TEST_SUITE_P(Points, RowNumbering, ::testing::ValuesIn(kRowPoints), named_cases::ByName());
 
 std::vector<std::string> StateItems(int area) {
     switch (area) {
@@ -305,7 +302,7 @@ const InitialChoice kInitialChoices[] = {
     {"SwitchCount", ui::SwitchCountChoice, 65, "10"},    {"ReportKind", ui::ReportKindChoice, 3, "开关"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Panel, ConfigurationChoice, ::testing::ValuesIn(kInitialChoices), CaseName<InitialChoice>);
+INSTANTIATE_TEST_SUITE_P(Panel, ConfigurationChoice, ::testing::ValuesIn(kInitialChoices), named_cases::ByName());
 
 // Item i of the interval and count lists is i as two upper-case hex digits: the settings
 // send the item's text as it stands.
