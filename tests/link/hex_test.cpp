@@ -44,10 +44,7 @@ const VerdictCase kVerdicts[] = {
     {"Sign", "+1", HexCheckResult::NotHex},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, CheckHexTextVerdict, ::testing::ValuesIn(kVerdicts),
-                         [](const ::testing::TestParamInfo<VerdictCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, CheckHexTextVerdict, ::testing::ValuesIn(kVerdicts), named_cases::ByName());
 
 TEST(HexPairToByte, ReadsTheFirstTwoDigits) {
     struct Case {
