@@ -93,9 +93,6 @@ std::vector<std::string> StateItems(int area) {
     }
 }
 
-// Every row starts as the window's initial state says: code empty, circuit "禁用", state
-// at index 1 ("开" on switch pages, "停" on curtain pages), and no row control reacts to
-// anything on its own.
 // A row control of the given type on the given page of the tab control, reacting to nothing.
 void ExpectRowControl(ControlId id, ControlType type, int page) {
     ASSERT_GE(id, 0);
@@ -106,6 +103,9 @@ void ExpectRowControl(ControlId id, ControlType type, int page) {
     EXPECT_TRUE(c.events.empty());
 }
 
+// Every row starts as the window's initial state says: code empty, circuit "禁用", state
+// at index 1 ("开" on switch pages, "停" on curtain pages), and no row control reacts to
+// anything on its own.
 TEST(Rows, EveryRowStartsWithItsAreasListsAndValues) {
     for (int area = 1; area <= ui::kAreas; ++area) {
         for (int entry = 1; entry <= ui::kEntriesPerArea; ++entry) {
