@@ -788,7 +788,7 @@ void QtPlatform::SetControlProperty(ControlId control, Property property, const 
             }
             break;
         case Property::ProgressPosition:
-            if (k->progress) k->progress->setValue(std::clamp(AsInt(value), 0, 100));
+            if (k->progress) SetBarValueLater(k->progress, std::clamp(AsInt(value), 0, 100));
             break;
         case Property::DialogKind:
             k->dialogKind = AsInt(value);

@@ -13,17 +13,31 @@
 
 #include <string>
 
+#include "platform/qt/qt_widgets.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
 using platform::EventKind;
 using platform::Property;
+using qttest::FromGbk;
 using qttest::Gbk;
 using qttest::QtRun;
 
 namespace {
 
 std::string LogText(QtPlatform& p) { return platform::GetText(p, ui::ReceiveLog(), Property::EditText); }
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -68,12 +82,15 @@ private slots:
         p.AppendEditText(ui::ReceiveLog(), "\r\n" + Gbk(QStringLiteral("面板地址为：01")) + "\r\n");
         QCOMPARE(LogText(p), "01 77 \r\n" + Gbk(QStringLiteral("面板地址为：01")) + "\r\n");
 
-        // Wherever the caret stands, an append goes to the end.
+        // Wherever the caret stands, an append goes to the end and takes the caret there.
+        QCoreApplication::processEvents();
         QTextCursor start = log->textCursor();
         start.movePosition(QTextCursor::Start);
         log->setTextCursor(start);
         p.AppendEditText(ui::ReceiveLog(), "FF ");
         QVERIFY(LogText(p).size() > 3 && LogText(p).substr(LogText(p).size() - 3) == "FF ");
+        QCoreApplication::processEvents();
+        QCOMPARE(log->toPlainText(), FromGbk(LogText(p)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
 
         // 20000 bytes, a line break counting two and a Chinese character two.
@@ -90,6 +107,8 @@ private slots:
         p.AppendEditText(ui::ReceiveLog(), "BC");
         QCOMPARE(LogText(p).size(), std::size_t(20000));
         QCOMPARE(LogText(p).back(), 'B');
+        QCoreApplication::processEvents();
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 
         // The user cannot type past the limit either; after emptying, both work again.
@@ -100,6 +119,109 @@ private slots:
         QTest::keyClick(log, Qt::Key_Return);
         p.AppendEditText(ui::ReceiveLog(), "01 ");
         QCOMPARE(LogText(p), std::string("typed\r\n01 "));
+    }
+
+    // Received bytes come one append each, thousands a second: the widget sees them once
+    // per turn of the event loop, a reader sees them at once, and a full log costs nothing.
+    void receiveLogTakesAppendsWithoutWidgetWork() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        auto* log = qobject_cast<QPlainTextEdit*>(p.widget(ui::ReceiveLog()));
+        int changes = 0;
+        QObject::connect(log->document(), &QTextDocument::contentsChange, log, [&changes] { ++changes; });
+
+        for (int i = 0; i < 300; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
+        QCOMPARE(changes, 0);
+        QCOMPARE(LogText(p).size(), std::size_t(900));
+        QCoreApplication::processEvents();
+        QCOMPARE(changes, 1);
+        QCOMPARE(log->toPlainText().size(), 900);
+
+        // The user's selection survives appends, and the view still follows the end.
+        p.AppendEditText(ui::ReceiveLog(), std::string(3000, 'A') + "\r\n");
+        QCoreApplication::processEvents();
+        QTextCursor selection(log->document());
+        selection.setPosition(3);
+        selection.setPosition(8, QTextCursor::KeepAnchor);
+        log->setTextCursor(selection);
+        for (int i = 0; i < 200; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
+        QCoreApplication::processEvents();
+        QCOMPARE(log->textCursor().selectedText(), QStringLiteral("7F 7F"));
+        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+
+        // Typing goes where the user types, after the appends that came before it.
+        log->moveCursor(QTextCursor::End);
+        p.AppendEditText(ui::ReceiveLog(), "01 ");
+        QTest::keyClicks(log, QStringLiteral("x"));
+        QVERIFY(LogText(p).substr(LogText(p).size() - 4) == "01 x");
+
+        // Full: appends change nothing, not even the caret or the scroll position.
+        p.AppendEditText(ui::ReceiveLog(), std::string(20000, 'B'));
+        QCOMPARE(LogText(p).size(), std::size_t(20000));
+        QCoreApplication::processEvents();
+        log->setTextCursor(selection);
+        log->verticalScrollBar()->setValue(0);
+        changes = 0;
+        for (int i = 0; i < 1000; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
+        QCOMPARE(qobject_cast<platform::qt::LogEdit*>(log)->pendingBytes(), std::size_t(0));
+        QCoreApplication::processEvents();
+        QCOMPARE(changes, 0);
+        QCOMPARE(log->textCursor().selectedText(), QStringLiteral("7F 7F"));
+        QCOMPARE(log->verticalScrollBar()->value(), 0);
+        QCOMPARE(LogText(p).size(), std::size_t(20000));
+
+        // Emptying drops what was still waiting.
+        platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
+        p.AppendEditText(ui::ReceiveLog(), "01 ");
+        platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
+        QCoreApplication::processEvents();
+        QCOMPARE(LogText(p), std::string());
+        QCOMPARE(log->toPlainText(), QString());
+    }
+
+    // Commands move the bar between frames with no pause between skipped rows: a repaint
+    // there and then would be paid for by the pacing. The event loop paints it later.
+    void progressBarIsPaintedByTheEventLoop() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        auto* bar = qobject_cast<QProgressBar*>(p.widget(ui::ProgressBar()));
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, 0);
+        QTest::qWait(50);
+        QVERIFY(bar->isVisible());
+        PaintCounter paints(bar);
+        for (int position : {2, 4, 7, 9, 12, 100, 0, 50}) {
+            platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, position);
+            QCOMPARE(paints.count, 0);
+        }
+        QCOMPARE(bar->value(), 50);
+        QTRY_VERIFY(paints.count > 0);
+    }
+
+    // The fields keep their defined widths; an opened list shows every item whole, in
+    // whatever font the desktop gives (here one large enough that the fields cut items).
+    void openedChoiceListShowsItemsWhole() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, 1);
+        for (platform::ControlId id : {ui::StateChoice(ui::RowOf(2, 1)), ui::CircuitChoice(ui::RowOf(2, 1))}) {
+            auto* box = qobject_cast<QComboBox*>(p.widget(id));
+            QFont large = box->font();
+            large.setPixelSize(22);
+            box->setFont(large);
+            box->view()->setFont(large);
+            const int fieldWidth = box->width();
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(box->width(), fieldWidth);
+            // What an item needs as the list draws it (text, margins, the check column).
+            const int needed = box->view()->sizeHintForColumn(0);
+            QVERIFY2(needed > fieldWidth, qPrintable(QString::number(needed)));
+            const int shown = box->view()->viewport()->width();
+            QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1 < %2").arg(shown).arg(needed)));
+            box->hidePopup();
+        }
+        QCOMPARE(p.widget(ui::StateChoice(ui::RowOf(2, 1)))->width(), 38);
+        QCOMPARE(p.widget(ui::CircuitChoice(ui::RowOf(2, 1)))->width(), 55);
     }
 
     void choiceListsSelectAndRefillByTheirRules() {
