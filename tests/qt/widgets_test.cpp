@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/qt/qt_widgets.h"
 #include "tests/support/qt_harness.h"
@@ -222,6 +225,92 @@ private slots:
         }
         QCOMPARE(p.widget(ui::StateChoice(ui::RowOf(2, 1)))->width(), 38);
         QCOMPARE(p.widget(ui::CircuitChoice(ui::RowOf(2, 1)))->width(), 55);
+    }
+
+    // The rows of a learning page are built when the page is first shown. Until then they
+    // answer every read and write exactly as built rows do.
+    void rowsOfAnUnseenPageBehaveAsBuiltRows() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        auto* tabs = qobject_cast<QTabWidget*>(p.widget(ui::Tabs()));
+        for (int page = 0; page < 7; ++page)
+            QVERIFY2(tabs->widget(page)->findChildren<QLineEdit*>().isEmpty(), qPrintable(QString::number(page)));
+
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, 0);  // area 1 is built, area 3 is not
+        QTRY_COMPARE(tabs->widget(0)->findChildren<QLineEdit*>().size(), 41);
+        const int built = ui::RowOf(1, 1);
+        const int lazy = ui::RowOf(3, 1);
+        QVERIFY(tabs->widget(2)->findChildren<QComboBox*>().isEmpty());
+
+        // Each step is done on both rows; then everything readable is compared.
+        struct Step {
+            const char* name;
+            std::function<void(int row)> apply;
+        };
+        const std::string chinese = Gbk(QStringLiteral("中文 ab"));
+        const std::vector<Step> steps = {
+            {"initial", [](int) {}},
+            {"code", [&](int row) { platform::SetText(p, ui::CodeBox(row), Property::EditText, "12 ab"); }},
+            {"code chinese", [&](int row) { platform::SetText(p, ui::CodeBox(row), Property::EditText, chinese); }},
+            {"code line break", [&](int row) { platform::SetText(p, ui::CodeBox(row), Property::EditText, "1\r\n2"); }},
+            {"code too long",
+             [&](int row) { platform::SetText(p, ui::CodeBox(row), Property::EditText, std::string(40000, 'A')); }},
+            {"code append",
+             [&](int row) {
+                 platform::SetText(p, ui::CodeBox(row), Property::EditText, "AB");
+                 p.AppendEditText(ui::CodeBox(row), "CD");
+             }},
+            {"circuit 7", [&](int row) { platform::SetInt(p, ui::CircuitChoice(row), Property::ComboSelection, 7); }},
+            {"circuit past the end",
+             [&](int row) { platform::SetInt(p, ui::CircuitChoice(row), Property::ComboSelection, 400); }},
+            {"circuit -1", [&](int row) { platform::SetInt(p, ui::CircuitChoice(row), Property::ComboSelection, -1); }},
+            {"state -5", [&](int row) { platform::SetInt(p, ui::StateChoice(row), Property::ComboSelection, -5); }},
+            {"state 4", [&](int row) { platform::SetInt(p, ui::StateChoice(row), Property::ComboSelection, 4); }},
+            {"state refilled",
+             [&](int row) {
+                 p.AddComboItem(ui::StateChoice(row), "X");
+                 platform::SetInt(p, ui::StateChoice(row), Property::ComboSelection, 9);
+             }},
+            {"circuit cleared",
+             [&](int row) {
+                 p.ClearComboItems(ui::CircuitChoice(row));
+                 p.AddComboItem(ui::CircuitChoice(row), "Y");
+             }},
+            {"disabled", [&](int row) { platform::SetInt(p, ui::CodeBox(row), Property::Disabled, 1); }},
+        };
+        auto state = [&](int row) {
+            std::string out = platform::GetText(p, ui::CodeBox(row), Property::EditText);
+            for (platform::ControlId id : {ui::CircuitChoice(row), ui::StateChoice(row)}) {
+                out += "|" + std::to_string(platform::GetInt(p, id, Property::ComboSelection));
+                out += "|" + platform::GetText(p, id, Property::ComboText);
+            }
+            return out + "|" + std::to_string(platform::GetInt(p, ui::CodeBox(row), Property::Disabled));
+        };
+        for (const Step& step : steps) {
+            step.apply(built);
+            step.apply(lazy);
+            QVERIFY2(state(built) == state(lazy), step.name);
+        }
+        QVERIFY(tabs->widget(2)->findChildren<QComboBox*>().isEmpty());
+
+        // Shown at last, the page's widgets hold those values.
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, 2);
+        QTRY_COMPARE(tabs->widget(2)->findChildren<QLineEdit*>().size(), 41);
+        QCOMPARE(state(lazy), state(built));
+        auto* code = tabs->widget(2)->findChildren<QLineEdit*>().first();
+        QVERIFY(code->isVisible());
+        const std::pair<platform::ControlId, platform::ControlId> twins[] = {
+            {ui::CodeBox(lazy), ui::CodeBox(built)},
+            {ui::CircuitChoice(lazy), ui::CircuitChoice(built)},
+            {ui::StateChoice(lazy), ui::StateChoice(built)}};
+        for (const auto& [id, twin] : twins) {
+            QCOMPARE(p.widget(id)->isEnabled(), p.widget(twin)->isEnabled());
+            QCOMPARE(p.widget(id)->geometry().size(), p.widget(twin)->geometry().size());
+            if (auto* box = qobject_cast<QComboBox*>(p.widget(id))) {
+                QCOMPARE(box->count(), qobject_cast<QComboBox*>(p.widget(twin))->count());
+                QCOMPARE(box->currentIndex(), qobject_cast<QComboBox*>(p.widget(twin))->currentIndex());
+            }
+        }
     }
 
     void choiceListsSelectAndRefillByTheirRules() {
