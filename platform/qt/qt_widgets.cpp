@@ -208,6 +208,9 @@ std::string TypedGbk(QString text) {
     return CanonicalBreaks(FromQString(text));
 }
 
+// Under a stream of appends, the document takes them about once per display frame.
+constexpr qint64 kFlushFrameMs = 16;
+
 class Guard {
 public:
     explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
@@ -227,6 +230,8 @@ LogEdit::LogEdit(std::size_t maxBytes, QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &LogEdit::flushPending);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!programmatic_) recount();
     });
@@ -260,15 +265,20 @@ void LogEdit::appendGbk(std::string_view text) {
     if (fit.empty()) return;
     pending_ += fit;
     bytes_ += fit.size();
-    if (!flushQueued_) {
-        flushQueued_ = true;
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : kFlushFrameMs;
+    if (since >= kFlushFrameMs)
         QMetaObject::invokeMethod(this, &LogEdit::flushPending, Qt::QueuedConnection);
-    }
+    else
+        flushTimer_.start(static_cast<int>(kFlushFrameMs - since));
 }
 
 void LogEdit::flushPending() {
     flushQueued_ = false;
+    flushTimer_.stop();
     if (pending_.empty()) return;
+    lastFlush_.start();
     const QString text = DocText(pending_);
     pending_.clear();
     const bool selected = textCursor().hasSelection();

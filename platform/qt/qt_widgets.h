@@ -6,10 +6,12 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -68,7 +70,8 @@ private:
 //
 // Bytes arrive one append each, thousands a second, and laying out the growing line once
 // per byte is what made a busy line unbearable: appends are collected and handed to the
-// document once per turn of the event loop. What is read back includes them at once.
+// document from the event loop, at most once per turn of it and, while appends keep
+// coming, once per display frame. What is read back includes them at once.
 class LogEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -101,6 +104,8 @@ private:
     std::size_t bytes_ = 0;  // the document's bytes and the pending ones
     std::string pending_;    // CR LF breaks, already cut to the limit
     bool flushQueued_ = false;
+    QElapsedTimer lastFlush_;
+    QTimer flushTimer_;
     bool programmatic_ = false;
 };
 

@@ -30,6 +30,11 @@ namespace {
 
 std::string LogText(QtPlatform& p) { return platform::GetText(p, ui::ReceiveLog(), Property::EditText); }
 
+// Until the log's widget has taken what was appended.
+void WaitShown(QPlainTextEdit* log) {
+    QTRY_COMPARE(qobject_cast<platform::qt::LogEdit*>(log)->pendingBytes(), std::size_t(0));
+}
+
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -86,13 +91,13 @@ private slots:
         QCOMPARE(LogText(p), "01 77 \r\n" + Gbk(QStringLiteral("面板地址为：01")) + "\r\n");
 
         // Wherever the caret stands, an append goes to the end and takes the caret there.
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QTextCursor start = log->textCursor();
         start.movePosition(QTextCursor::Start);
         log->setTextCursor(start);
         p.AppendEditText(ui::ReceiveLog(), "FF ");
         QVERIFY(LogText(p).size() > 3 && LogText(p).substr(LogText(p).size() - 3) == "FF ");
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QCOMPARE(log->toPlainText(), FromGbk(LogText(p)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
 
@@ -110,7 +115,7 @@ private slots:
         p.AppendEditText(ui::ReceiveLog(), "BC");
         QCOMPARE(LogText(p).size(), std::size_t(20000));
         QCOMPARE(LogText(p).back(), 'B');
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QVERIFY(log->verticalScrollBar()->maximum() > 0);
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 
@@ -136,19 +141,19 @@ private slots:
         for (int i = 0; i < 300; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
         QCOMPARE(changes, 0);
         QCOMPARE(LogText(p).size(), std::size_t(900));
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QCOMPARE(changes, 1);
         QCOMPARE(log->toPlainText().size(), 900);
 
         // The user's selection survives appends, and the view still follows the end.
         p.AppendEditText(ui::ReceiveLog(), std::string(3000, 'A') + "\r\n");
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QTextCursor selection(log->document());
         selection.setPosition(3);
         selection.setPosition(8, QTextCursor::KeepAnchor);
         log->setTextCursor(selection);
         for (int i = 0; i < 200; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QCOMPARE(log->textCursor().selectedText(), QStringLiteral("7F 7F"));
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 
@@ -161,13 +166,13 @@ private slots:
         // Full: appends change nothing, not even the caret or the scroll position.
         p.AppendEditText(ui::ReceiveLog(), std::string(20000, 'B'));
         QCOMPARE(LogText(p).size(), std::size_t(20000));
-        QCoreApplication::processEvents();
+        WaitShown(log);
         log->setTextCursor(selection);
         log->verticalScrollBar()->setValue(0);
         changes = 0;
         for (int i = 0; i < 1000; ++i) p.AppendEditText(ui::ReceiveLog(), "7F ");
         QCOMPARE(qobject_cast<platform::qt::LogEdit*>(log)->pendingBytes(), std::size_t(0));
-        QCoreApplication::processEvents();
+        QTest::qWait(50);
         QCOMPARE(changes, 0);
         QCOMPARE(log->textCursor().selectedText(), QStringLiteral("7F 7F"));
         QCOMPARE(log->verticalScrollBar()->value(), 0);
@@ -177,7 +182,7 @@ private slots:
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
         p.AppendEditText(ui::ReceiveLog(), "01 ");
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
-        QCoreApplication::processEvents();
+        WaitShown(log);
         QCOMPARE(LogText(p), std::string());
         QCOMPARE(log->toPlainText(), QString());
     }
