@@ -439,6 +439,18 @@ struct QtPlatform::Impl {
         const std::vector<ControlId> ids = std::move(found->second);
         deferredRows.erase(found);
         for (ControlId id : ids) materialize(id);
+        // Built last, the rows would come last in the focus chain; they go back where the
+        // definition has them, before the page's two buttons.
+        if (ids.empty()) return;
+        Control* erase = find(ui::EraseButton(controls[static_cast<std::size_t>(ids.front())].def->page + 1));
+        if (!erase || !erase->widget) return;
+        QWidget* previous = erase->widget->previousInFocusChain();
+        for (ControlId id : ids) {
+            QWidget* w = controls[static_cast<std::size_t>(id)].widget;
+            if (!w || w == previous) continue;
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
     }
 
     void materialize(ControlId id) {

@@ -304,6 +304,10 @@ private slots:
         QCOMPARE(state(lazy), state(built));
         auto* code = tabs->widget(2)->findChildren<QLineEdit*>().first();
         QVERIFY(code->isVisible());
+        // In the focus chain the rows stand in their order, before the page's buttons.
+        QCOMPARE(p.widget(ui::CircuitChoice(lazy))->nextInFocusChain(), p.widget(ui::StateChoice(lazy)));
+        QCOMPARE(p.widget(ui::CodeBox(lazy))->nextInFocusChain(), p.widget(ui::CircuitChoice(lazy + 1)));
+        QCOMPARE(p.widget(ui::EraseButton(3))->previousInFocusChain(), p.widget(ui::CodeBox(ui::RowOf(3, 41))));
         const std::pair<platform::ControlId, platform::ControlId> twins[] = {
             {ui::CodeBox(lazy), ui::CodeBox(built)},
             {ui::CircuitChoice(lazy), ui::CircuitChoice(built)},
