@@ -1,8 +1,11 @@
 // Start-up of the real window: time from process start to the first paint of the window
-// with all its controls, and the resident memory then. Runs offscreen unless a platform
-// is given, and ends by itself.
+// with all its controls, and the resident memory then, as ratios against a bare Qt Widgets
+// window with one button measured in the same run (targets: time <= 1.5 x, memory
+// <= 1.3 x). Runs offscreen unless a platform is given, and ends by itself.
 //
-//   qt_startup_bench [--grab FILE.png] [--page N]
+//   qt_startup_bench [--runs N]          both, N fresh processes each, alternating
+//   qt_startup_bench --one tool|bare     one process, prints its own figures
+//   qt_startup_bench --one tool --grab FILE.png [--page N]
 //
 // --grab saves a picture of the window as shown (page N of the tab control, default the
 // one start-up selects).
@@ -11,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -77,17 +84,88 @@ protected:
     }
 };
 
+struct Figures {
+    double shownMs = -1;
+    double rssMb = -1;
+};
+
+// The anchor: what any Qt Widgets program pays to show one window.
+int RunBare(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(1074, 672);
+    QPushButton button(QStringLiteral("OK"), &window);
+    button.move(10, 10);
+    FirstPaint paint;
+    window.installEventFilter(&paint);
+    window.show();
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    const int rc = QApplication::exec();
+    std::printf("figures %.2f %.2f\n", MsSinceProcessStart(), ResidentKb() / 1024.0);
+    return rc;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+Figures RunChild(const QString& self, const QString& kind) {
+    QProcess child;
+    child.start(self, {QStringLiteral("--one"), kind});
+    Figures f;
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        return f;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("figures ")) std::sscanf(line.constData() + 8, "%lf %lf", &f.shownMs, &f.rssMb);
+    return f;
+}
+
+int Compare(const QString& self, int runs) {
+    std::vector<double> toolMs, bareMs, toolMb, bareMb;
+    for (int i = 0; i < runs; ++i) {
+        for (const QString& kind : {QStringLiteral("bare"), QStringLiteral("tool")}) {
+            const Figures f = RunChild(self, kind);
+            if (f.shownMs < 0) {
+                std::printf("a %s run failed\n", qPrintable(kind));
+                return 1;
+            }
+            (kind == u"bare" ? bareMs : toolMs).push_back(f.shownMs);
+            (kind == u"bare" ? bareMb : toolMb).push_back(f.rssMb);
+        }
+    }
+    const double tMs = Median(toolMs), bMs = Median(bareMs), tMb = Median(toolMb), bMb = Median(bareMb);
+    std::printf("runs of each (alternating)        %d\n", runs);
+    std::printf("bare window: start -> first paint %.0f ms, memory %.1f MB (medians)\n", bMs, bMb);
+    std::printf("tool window: start -> first paint %.0f ms, memory %.1f MB (medians)\n", tMs, tMb);
+    std::printf("time ratio   %.2f (target <= 1.50)%s\n", tMs / bMs, tMs / bMs > 1.5 ? "   [above target]" : "");
+    std::printf("memory ratio %.2f (target <= 1.30)%s\n", tMb / bMb, tMb / bMb > 1.3 ? "   [above target]" : "");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const double atMain = MsSinceProcessStart();
     QString grab;
+    QString one;
     int page = -1;
+    int runs = 7;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--grab") grab = QString::fromLocal8Bit(argv[i + 1]);
         if (std::string(argv[i]) == "--page") page = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--one") one = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (one.isEmpty()) {
+        QCoreApplication application(argc, argv);
+        return Compare(QCoreApplication::applicationFilePath(), runs);
+    }
+    if (one == u"bare") return RunBare(argc, argv);
 
     QApplication application(argc, argv);
     QTemporaryDir folder;
@@ -106,19 +184,12 @@ int main(int argc, char* argv[]) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kMainEntered).count();
     const long rssKb = ResidentKb();
 
-    int rowControls = 0;
-    for (int row = 1; row <= ui::kRows; ++row) {
-        rowControls += platform.widget(ui::CodeBox(row)) != nullptr;
-        rowControls += platform.widget(ui::CircuitChoice(row)) != nullptr;
-        if (row <= ui::kStateRows) rowControls += platform.widget(ui::StateChoice(row)) != nullptr;
-    }
-
     std::printf("window shown (first paint)  %s\n", rc == 0 && paint.seen ? "yes" : "NO");
-    std::printf("row controls created        %d\n", rowControls);
     std::printf("process start -> main       %.0f ms (clock-tick resolution)\n", atMain);
-    std::printf("process start -> shown      %.0f ms (target <= 150)\n", shownMs);
+    std::printf("process start -> shown      %.0f ms\n", shownMs);
     std::printf("main -> shown               %.1f ms\n", shownInMainMs);
-    std::printf("resident memory (VmRSS)     %.1f MB (target <= 60)\n", rssKb / 1024.0);
+    std::printf("resident memory (VmRSS)     %.1f MB\n", rssKb / 1024.0);
+    std::printf("figures %.2f %.2f\n", shownMs, rssKb / 1024.0);
 
     if (!grab.isEmpty()) {
         if (page >= 0) {

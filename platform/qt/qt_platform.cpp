@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,14 @@ struct Control {
     std::string memoryText;
     bool disabled = false;
 
+    // A row of a learning page whose widget is built when the page is first shown; until
+    // then its state lives here (a code box's text in memoryText).
+    bool deferred = false;
+    QWidget* deferredPage = nullptr;
+    int selection = -1;
+    bool hasOwnItems = false;
+    std::vector<std::string> ownItems;
+
     int dialogKind = 0;
     std::string fileName;
     std::string defaultExtension;
@@ -131,6 +141,31 @@ private:
     QWidget* area_;
     std::vector<Child> children_;
 };
+
+// Calls back when a watched widget is about to be shown for the first time.
+class FirstShowHook : public QObject {
+public:
+    FirstShowHook(QWidget* watched, std::function<void()> onShow) : QObject(watched), onShow_(std::move(onShow)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && onShow_) {
+            watched->removeEventFilter(this);
+            auto run = std::move(onShow_);
+            onShow_ = nullptr;
+            run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onShow_;
+};
+
+// QLineEdit keeps at most this many UTF-16 units of a text it is given.
+constexpr int kLineEditMaxLength = 32767;
 
 QColor Rgb(std::int32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -251,8 +286,10 @@ struct QtPlatform::Impl {
     std::vector<QEventLoop*> waits;
     QFont codeFont;
     int codeFontPixels = -1;
-    std::vector<PageOffsetKeeper*> keepers;                // one per tab control, owned by it
-    std::unordered_map<QWidget*, std::size_t> pageKeeper;  // tab page -> index into keepers
+    std::unordered_set<ControlId> rowIds;
+    std::unordered_map<QWidget*, std::vector<ControlId>> deferredRows;  // page -> rows not yet built
+    std::vector<PageOffsetKeeper*> keepers;                             // one per tab control, owned by it
+    std::unordered_map<QWidget*, std::size_t> pageKeeper;               // tab page -> index into keepers
 
     Control* find(ControlId id) {
         if (id < 0 || id >= static_cast<ControlId>(controls.size())) return nullptr;
@@ -348,9 +385,107 @@ struct QtPlatform::Impl {
         window->onClose = [this](QCloseEvent* e) { onClose(e); };
     }
 
-    void build(ControlId id, const ui::Definition& def) {
+    // The rows of the learning pages are four fifths of the window's widgets, and none of
+    // their pages is shown at start: each row keeps its values as plain data until its page
+    // is first shown (or a test asks for its widget). Reads and writes see no difference.
+    bool deferRow(ControlId id, const ui::ControlDef& c) {
+        if (!rowIds.count(id)) return false;
+        Control& k = controls[static_cast<std::size_t>(id)];
+        Control* tab = find(c.parent);
+        if (!tab || tab->kind != Kind::Tab || tab->pages.empty()) return false;
+        k.def = &c;
+        k.deferred = true;
+        k.deferredPage = tab->pages[static_cast<std::size_t>(std::clamp(c.page, 0, int(tab->pages.size()) - 1))];
+        if (c.type == ui::ControlType::EditBox) {
+            k.kind = Kind::LineEdit;
+            setDeferredLine(k, c.text);
+        } else {
+            k.kind = Kind::Combo;
+            k.selection = platform::rules::ClampSelection(c.selection, deferredCount(k));
+        }
+        auto& waiting = deferredRows[k.deferredPage];
+        if (waiting.empty()) {
+            QWidget* pageWidget = k.deferredPage;
+            new FirstShowHook(pageWidget, [this, pageWidget] { buildPage(pageWidget); });
+        }
+        waiting.push_back(id);
+        return true;
+    }
+
+    const std::vector<std::string>* deferredItems(const Control& k) const {
+        if (k.hasOwnItems) return &k.ownItems;
+        const auto& lists = ui::MainWindow().itemLists;
+        if (k.def->itemList < 0 || k.def->itemList >= static_cast<int>(lists.size())) return nullptr;
+        return &lists[static_cast<std::size_t>(k.def->itemList)];
+    }
+
+    int deferredCount(const Control& k) const {
+        const auto* items = deferredItems(k);
+        return items ? static_cast<int>(items->size()) : 0;
+    }
+
+    void setDeferredLine(Control& k, std::string_view value) {
+        const std::string_view fit = platform::rules::FitAppend(0, value, k.def->maxBytes);
+        // What the widget would keep of it.
+        if (fit.size() > static_cast<std::size_t>(kLineEditMaxLength))
+            k.memoryText = FromQString(ToQString(fit).left(kLineEditMaxLength));
+        else
+            k.memoryText = std::string(fit);
+    }
+
+    void buildPage(QWidget* pageWidget) {
+        auto found = deferredRows.find(pageWidget);
+        if (found == deferredRows.end()) return;
+        const std::vector<ControlId> ids = std::move(found->second);
+        deferredRows.erase(found);
+        for (ControlId id : ids) materialize(id);
+        // Built last, the rows would come last in the focus chain; they go back where the
+        // definition has them, before the page's two buttons.
+        if (ids.empty()) return;
+        Control* erase = find(ui::EraseButton(controls[static_cast<std::size_t>(ids.front())].def->page + 1));
+        if (!erase || !erase->widget) return;
+        QWidget* previous = erase->widget->previousInFocusChain();
+        for (ControlId id : ids) {
+            QWidget* w = controls[static_cast<std::size_t>(id)].widget;
+            if (!w || w == previous) continue;
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+
+    void materialize(ControlId id) {
+        Control& k = controls[static_cast<std::size_t>(id)];
+        if (!k.deferred) return;
+        k.deferred = false;
+        const ui::ControlDef& c = *k.def;
+        build(id, ui::MainWindow(), true);
+        if (k.line) {
+            k.line->setText(ToQString(k.memoryText));
+            k.line->setCursorPosition(0);
+            k.memoryText.clear();
+        } else if (k.combo) {
+            if (k.hasOwnItems) {
+                QStringList items;
+                items.reserve(static_cast<qsizetype>(k.ownItems.size()));
+                for (const std::string& item : k.ownItems) items << ToQString(item);
+                ownModels.push_back(std::make_unique<QStringListModel>(items));
+                k.ownModel = ownModels.back().get();
+                k.combo->setModel(k.ownModel);
+                k.ownItems.clear();
+                k.hasOwnItems = false;
+            }
+            k.combo->setCurrentIndex(k.selection);
+        }
+        if (k.widget) {
+            if (k.disabled) k.widget->setEnabled(false);
+            if (c.visible && k.deferredPage->isVisible()) k.widget->show();
+        }
+    }
+
+    void build(ControlId id, const ui::Definition& def, bool now = false) {
         Control& k = controls[static_cast<std::size_t>(id)];
         const ui::ControlDef& c = def.controls[static_cast<std::size_t>(id)];
+        if (!now && deferRow(id, c)) return;
         k.def = &c;
         QWidget* page = nullptr;
         switch (c.type) {
@@ -546,6 +681,11 @@ struct QtPlatform::Impl {
         const bool defined = !def.controls.empty() && def.controls.front().type == ui::ControlType::Window;
         buildWindow(defined ? def.controls.front().text : std::string(), def);
         controls.assign(def.controls.size(), Control{});
+        for (int row = 1; row <= ui::kRows; ++row) {
+            rowIds.insert(ui::CodeBox(row));
+            rowIds.insert(ui::CircuitChoice(row));
+            if (row <= ui::kStateRows) rowIds.insert(ui::StateChoice(row));
+        }
         for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id) build(id, def);
     }
 
@@ -613,7 +753,7 @@ struct QtPlatform::Impl {
             case Kind::Label:
                 return FromQString(k.label->text());
             case Kind::LineEdit:
-                return FromQString(k.line->text());
+                return k.line ? FromQString(k.line->text()) : k.memoryText;
             case Kind::Log:
                 return k.log->gbkText();
             case Kind::MemoryEdit:
@@ -636,6 +776,10 @@ struct QtPlatform::Impl {
     }
 
     std::string comboText(Control& k) {
+        if (!k.combo) {
+            const auto* items = deferredItems(k);
+            return k.selection < 0 || !items ? std::string() : (*items)[static_cast<std::size_t>(k.selection)];
+        }
         const int index = k.combo->currentIndex();
         return index < 0 ? std::string() : FromQString(k.combo->itemText(index));
     }
@@ -653,6 +797,10 @@ struct QtPlatform::Impl {
                 k.label->setText(ToQString(value));
                 break;
             case Kind::LineEdit:
+                if (!k.line) {
+                    setDeferredLine(k, value);
+                    break;
+                }
                 k.line->setText(ToQString(platform::rules::FitAppend(0, value, k.def->maxBytes)));
                 k.line->setCursorPosition(0);
                 break;
@@ -725,9 +873,10 @@ PropertyValue QtPlatform::GetControlProperty(ControlId control, Property propert
         case Property::CheckBoxChecked:
             return k->check && k->check->isChecked() ? 1 : 0;
         case Property::ComboSelection:
-            return k->combo ? k->combo->currentIndex() : -1;
+            if (k->combo) return k->combo->currentIndex();
+            return k->kind == Kind::Combo ? k->selection : -1;
         case Property::ComboText:
-            return k->combo ? d_->comboText(*k) : std::string();
+            return k->kind == Kind::Combo ? d_->comboText(*k) : std::string();
         case Property::TimerInterval:
             return k->interval;
         case Property::TabCurrentPage:
@@ -774,7 +923,10 @@ void QtPlatform::SetControlProperty(ControlId control, Property property, const 
             if (k->check) k->check->setChecked(AsInt(value) != 0);
             break;
         case Property::ComboSelection:
-            if (k->combo) k->combo->setCurrentIndex(platform::rules::ClampSelection(AsInt(value), k->combo->count()));
+            if (k->combo)
+                k->combo->setCurrentIndex(platform::rules::ClampSelection(AsInt(value), k->combo->count()));
+            else if (k->kind == Kind::Combo)
+                k->selection = platform::rules::ClampSelection(AsInt(value), d_->deferredCount(*k));
             break;
         case Property::ComboText:
             break;  // read only
@@ -788,7 +940,7 @@ void QtPlatform::SetControlProperty(ControlId control, Property property, const 
             }
             break;
         case Property::ProgressPosition:
-            if (k->progress) k->progress->setValue(std::clamp(AsInt(value), 0, 100));
+            if (k->progress) SetBarValueLater(k->progress, std::clamp(AsInt(value), 0, 100));
             break;
         case Property::DialogKind:
             k->dialogKind = AsInt(value);
@@ -860,7 +1012,16 @@ int QtPlatform::ShowFileDialog(ControlId dialog) {
 
 void QtPlatform::AddComboItem(ControlId combo, const std::string& text) {
     Control* k = d_->find(combo);
-    if (d_->gone || !k || !k->combo) return;
+    if (d_->gone || !k || k->kind != Kind::Combo) return;
+    if (!k->combo) {
+        if (!k->hasOwnItems) {
+            const auto* items = d_->deferredItems(*k);
+            if (items) k->ownItems = *items;
+            k->hasOwnItems = true;
+        }
+        k->ownItems.push_back(text);
+        return;
+    }
     QStringListModel* model = d_->ownModel(*k);
     const int before = k->combo->currentIndex();
     const int row = model->rowCount();
@@ -872,7 +1033,13 @@ void QtPlatform::AddComboItem(ControlId combo, const std::string& text) {
 
 void QtPlatform::ClearComboItems(ControlId combo) {
     Control* k = d_->find(combo);
-    if (d_->gone || !k || !k->combo) return;
+    if (d_->gone || !k || k->kind != Kind::Combo) return;
+    if (!k->combo) {
+        k->ownItems.clear();
+        k->hasOwnItems = true;
+        k->selection = -1;
+        return;
+    }
     d_->ownModel(*k)->setStringList({});
     k->combo->setCurrentIndex(-1);
 }
@@ -888,6 +1055,10 @@ void QtPlatform::AppendEditText(ControlId edit, const std::string& text) {
             k->memoryText += platform::rules::FitAppend(k->memoryText.size(), text, k->def->maxBytes);
             break;
         case Kind::LineEdit: {
+            if (!k->line) {
+                d_->setDeferredLine(*k, k->memoryText + text);
+                break;
+            }
             const std::string current = FromQString(k->line->text());
             k->line->setText(k->line->text() +
                              ToQString(platform::rules::FitAppend(current.size(), text, k->def->maxBytes)));
@@ -945,6 +1116,7 @@ std::string QtPlatform::GetProgramDirectory() { return d_->programDirectory; }
 
 QWidget* QtPlatform::widget(ControlId control) const {
     Control* k = d_->find(control);
+    if (k && k->deferred && !d_->gone) d_->materialize(control);
     return k ? k->widget : nullptr;
 }
 

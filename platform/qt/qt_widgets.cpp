@@ -110,6 +110,13 @@ void CodeLineEdit::pasteFrom(int clipboardMode) {
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) { setEditable(false); }
 
 void ChoiceBox::showPopup() {
+    // The field keeps its defined width, narrower than some items ("第64路" in 55 pixels);
+    // the opened list is made wide enough to show each item whole. Measured here, when a
+    // list is opened, rather than for every list at start-up.
+    QAbstractItemView* list = view();
+    int wanted = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems()) wanted += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(wanted);
     QComboBox::showPopup();
     QWidget* container = view()->window();
     if (container != container_) {
@@ -201,6 +208,9 @@ std::string TypedGbk(QString text) {
     return CanonicalBreaks(FromQString(text));
 }
 
+// Under a stream of appends, the document takes them about once per display frame.
+constexpr qint64 kFlushFrameMs = 16;
+
 class Guard {
 public:
     explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
@@ -220,6 +230,8 @@ LogEdit::LogEdit(std::size_t maxBytes, QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &LogEdit::flushPending);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!programmatic_) recount();
     });
@@ -228,6 +240,7 @@ LogEdit::LogEdit(std::size_t maxBytes, QWidget* parent) : QPlainTextEdit(parent)
 void LogEdit::setGbkText(std::string_view text) {
     const std::string canonical = CanonicalBreaks(text);
     const std::string_view fit = FitLog(0, canonical, maxBytes_);
+    pending_.clear();
     Guard guard(programmatic_);
     setPlainText(DocText(fit));
     bytes_ = fit.size();
@@ -236,26 +249,52 @@ void LogEdit::setGbkText(std::string_view text) {
 std::string LogEdit::gbkText() const {
     const std::string plain = FromQString(document()->toPlainText());
     std::string out;
-    out.reserve(plain.size() + plain.size() / 16);
+    out.reserve(plain.size() + plain.size() / 16 + pending_.size());
     for (char c : plain) {
         if (c == '\n') out += '\r';
         out += c;
     }
+    out += pending_;
     return out;
 }
 
 void LogEdit::appendGbk(std::string_view text) {
+    if (maxBytes_ != 0 && bytes_ >= maxBytes_) return;
     const std::string canonical = CanonicalBreaks(text);
     const std::string_view fit = FitLog(bytes_, canonical, maxBytes_);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    if (!fit.empty()) {
+    if (fit.empty()) return;
+    pending_ += fit;
+    bytes_ += fit.size();
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : kFlushFrameMs;
+    if (since >= kFlushFrameMs)
+        QMetaObject::invokeMethod(this, &LogEdit::flushPending, Qt::QueuedConnection);
+    else
+        flushTimer_.start(static_cast<int>(kFlushFrameMs - since));
+}
+
+void LogEdit::flushPending() {
+    flushQueued_ = false;
+    flushTimer_.stop();
+    if (pending_.empty()) return;
+    lastFlush_.start();
+    const QString text = DocText(pending_);
+    pending_.clear();
+    const bool selected = textCursor().hasSelection();
+    {
         Guard guard(programmatic_);
-        cursor.insertText(DocText(fit));
-        bytes_ += fit.size();
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        if (!selected) setTextCursor(end);
     }
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    if (selected) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    } else {
+        ensureCursorVisible();
+    }
 }
 
 QString LogEdit::fitTyped(const QString& typed) const {
@@ -267,9 +306,11 @@ QString LogEdit::fitTyped(const QString& typed) const {
     return DocText(FitLog(kept, gbk, maxBytes_));
 }
 
-void LogEdit::recount() { bytes_ = LogBytes(document()->toPlainText()); }
+void LogEdit::recount() { bytes_ = LogBytes(document()->toPlainText()) + pending_.size(); }
 
 void LogEdit::keyPressEvent(QKeyEvent* event) {
+    // The user edits what is shown; appends waiting to be shown go in first.
+    flushPending();
     if (maxBytes_ != 0 && !isReadOnly()) {
         QString typed;
         const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
@@ -293,6 +334,7 @@ void LogEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
+    flushPending();
     if (maxBytes_ == 0 || event->commitString().isEmpty()) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -309,12 +351,27 @@ void LogEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void LogEdit::insertFromMimeData(const QMimeData* source) {
+    flushPending();
     if (maxBytes_ == 0 || !source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     const QString fit = fitTyped(source->text());
     if (!fit.isEmpty() || textCursor().hasSelection()) insertPlainText(fit);
+}
+
+// ---------------------------------------------------------------- progress bar
+
+void SetBarValueLater(QProgressBar* bar, int value) {
+    if (bar->value() == value) return;
+    // repaint() does nothing while updates are off; turning them on again posts an update.
+    if (!bar->updatesEnabled()) {
+        bar->setValue(value);
+        return;
+    }
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
 }
 
 // ---------------------------------------------------------------- group box caption

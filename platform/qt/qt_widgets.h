@@ -6,9 +6,12 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +67,11 @@ private:
 // The receive log: multi-line, wrapped, editable, at most maxBytes GBK bytes (0: no
 // limit). A line break counts as the two bytes CR LF, as it is read back. The byte count
 // is kept, so an append costs what it appends; user edits count afresh.
+//
+// Bytes arrive one append each, thousands a second, and laying out the growing line once
+// per byte is what made a busy line unbearable: appends are collected and handed to the
+// document from the event loop, at most once per turn of it and, while appends keep
+// coming, once per display frame. What is read back includes them at once.
 class LogEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -71,10 +79,16 @@ public:
 
     void setGbkText(std::string_view text);
     std::string gbkText() const;
-    // Appends at the end whatever the caret, puts the caret there and scrolls to it.
+    // Appends at the end whatever the caret and scrolls there. Without a selection the
+    // caret goes to the end; a selection the user made stays. What no longer fits is
+    // dropped without touching the widget.
     void appendGbk(std::string_view text);
     std::size_t byteCount() const { return bytes_; }
     std::size_t maxBytes() const { return maxBytes_; }
+    // Appended text not yet in the document (its GBK bytes).
+    std::size_t pendingBytes() const { return pending_.size(); }
+    // Puts what was appended into the document now.
+    void flushPending();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -87,9 +101,18 @@ private:
     void recount();
 
     std::size_t maxBytes_;
-    std::size_t bytes_ = 0;
+    std::size_t bytes_ = 0;  // the document's bytes and the pending ones
+    std::string pending_;    // CR LF breaks, already cut to the limit
+    bool flushQueued_ = false;
+    QElapsedTimer lastFlush_;
+    QTimer flushTimer_;
     bool programmatic_ = false;
 };
+
+// QProgressBar::setValue() repaints at once whenever the bar would look different, which
+// inside a command stretches the pause it falls in (and costs a skipped entry a repaint).
+// This sets the value and leaves the painting to the event loop.
+void SetBarValueLater(QProgressBar* bar, int value);
 
 // A group box drawn with its caption in the top border, in a colour of its own if
 // given (the children keep theirs).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -110,6 +111,42 @@ TEST_F(ReplyMonitorTest, BurstEndsElevenMillisecondsAfterItsFirstByte) {
     EXPECT_EQ(Log(), "05 77 88 00 \r\n" + Decoded("05", kModeCustomA) + "01 \r\n");
 }
 
+// A module that never pauses: the timer, started by the first byte after each tick, cuts
+// the stream every 11 ms, and no byte is lost or moved.
+TEST_F(ReplyMonitorTest, ContinuousStreamIsCutIntoBurstsOfTheTimersPeriod) {
+    const long long t0 = p().Now();
+    std::string expected;
+    for (int ms = 0; ms < 100; ++ms) {
+        std::string bytes;
+        for (int i = 0; i < 12; ++i) bytes.push_back(static_cast<char>(ms * 12 + i));
+        for (char c : bytes) {
+            char text[4];
+            std::snprintf(text, sizeof text, "%02X ", static_cast<unsigned char>(c));
+            expected += text;
+        }
+        p().ReceiveAt(t0 + ms, bytes);
+    }
+    p().RunFor(120);
+    const std::string log = Log();
+    std::string joined;
+    std::vector<std::size_t> lengths;
+    for (std::size_t from = 0; from < log.size();) {
+        const std::size_t end = log.find("\r\n", from);
+        ASSERT_NE(end, std::string::npos);
+        joined += log.substr(from, end - from);
+        lengths.push_back(end - from);
+        from = end + 2;
+    }
+    EXPECT_EQ(joined, expected);
+    // Each burst: the bytes of the 11 ms from its first byte (12 a millisecond), and those
+    // that arrived with the tick, if they came before it.
+    ASSERT_GE(lengths.size(), 8u);
+    for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+        EXPECT_GE(lengths[i], 11u * 12 * 3) << "burst " << i;
+        EXPECT_LE(lengths[i], 12u * 12 * 3) << "burst " << i;
+    }
+}
+
 TEST_F(ReplyMonitorTest, ClearingTheLogDuringABurstKeepsTheReply) {
     p().Receive(Bytes({0x05, 0x77, 0x88, 0x00}));
     p().RunFor(5);
@@ -140,8 +177,12 @@ TEST_F(ReplyMonitorTest, FullLogTakesNothingAndRepliesGoOnBeingRecognised) {
     const std::string filler(20000, 'x');
     platform::SetText(p(), ui::ReceiveLog(), Property::EditText, filler);
     p().Receive(Bytes({0x05, 0x77, 0x88, 0x00}));
+    // The reply is collected apart from the log, whose limit it does not share.
+    EXPECT_EQ(p().Text(ui::ReplyBuffer()), "05 77 88 00 ");
     Settle();
     EXPECT_EQ(Log(), filler);
+    EXPECT_EQ(p().Text(ui::ReplyBuffer()), "");
+    EXPECT_EQ(platform::GetInt(p(), ui::ReplyTimer(), Property::TimerInterval), 0);
 
     p().Click(ui::ClearLogButton());
     p().Receive(Bytes({0x06, 0x77, 0x88, 0x04}));

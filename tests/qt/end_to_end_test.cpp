@@ -60,14 +60,15 @@ struct Frame {
     std::string hex;
     int pauseAfterMs = 0;
     bool boxAfter = false;  // a message box lies between this frame and the next
-    // Rows of an area write passed over before the next frame: no pause, yet each moves
-    // the progress bar, which Qt repaints there and then.
+    // Rows of an area write passed over before the next frame: no pause; each moves the
+    // progress bar, which the event loop paints later, so a row costs only its reading.
     int skippedRowsAfter = 0;
     int gapAfterMs() const { return static_cast<int>(hex.size()) + pauseAfterMs; }
 };
 
-// Allowance per skipped row: about 1.5 ms on an idle machine, up to 5 ms on a loaded one.
-constexpr double kSkippedRowMs = 6;
+// Allowance per skipped row: reading it takes microseconds; a repaint of the bar there
+// and then (1.5 ms on an idle machine, 5 ms on a loaded one) would exceed it.
+constexpr double kSkippedRowMs = 0.5;
 
 struct Command {
     QString name;

@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <cstdio>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/qt/qt_serial.h"
 #include "tests/support/pty_module.h"
@@ -95,6 +99,59 @@ private slots:
         QTRY_COMPARE(rig.log()->toPlainText(), shown + QStringLiteral("05 77 \n88 00 \n"));
         QTest::qWait(100);
         QCOMPARE(rig.log()->toPlainText(), shown + QStringLiteral("05 77 \n88 00 \n"));
+    }
+
+    // A module that sends without a pause, at the pace of 115200 baud: every byte reaches
+    // the log in order, and the reply timer gets its turn, so the stream is cut into
+    // bursts of about 11 ms instead of one endless line.
+    void continuousStreamIsSplitIntoBurstsByTheReplyTimer() {
+        Rig rig;
+        rig.openFromPanel();
+        QVERIFY(rig.p().serialPort(ui::SerialPort())->isOpen());
+
+        // 12 bytes a millisecond for half a second: 5760 bytes, 17280 characters of log.
+        constexpr int kMs = 480;
+        std::string sent;
+        for (int i = 0; i < kMs * 12; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+        std::atomic<bool> ok{true};
+        std::thread feeder([&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int ms = 0; ms < kMs; ++ms) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+                if (!rig.module.send(std::string_view(sent).substr(std::size_t(ms) * 12, 12))) ok = false;
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kMs + 2000 && rig.logText().size() < sent.size() * 3) QTest::qWait(20);
+        feeder.join();
+        QVERIFY(ok);
+        QTest::qWait(100);
+
+        std::string expected;
+        for (char c : sent) {
+            char text[4];
+            std::snprintf(text, sizeof text, "%02X ", static_cast<unsigned char>(c));
+            expected += text;
+        }
+        const std::string log = rig.logText();
+        std::string joined;
+        int lines = 0;
+        std::size_t longest = 0;
+        for (std::size_t from = 0; from < log.size();) {
+            const std::size_t end = log.find("\r\n", from);
+            QVERIFY2(end != std::string::npos, "every burst ends its line");
+            joined += log.substr(from, end - from);
+            longest = std::max(longest, end - from);
+            ++lines;
+            from = end + 2;
+        }
+        QCOMPARE(joined.size(), expected.size());
+        QVERIFY(joined == expected);
+        // 11 ms are 127 bytes of this stream. Generous for a loaded machine, yet far
+        // below what one line per read batch gave.
+        QVERIFY2(longest <= 3 * 400, qPrintable(QStringLiteral("longest line %1 characters").arg(longest)));
+        QVERIFY2(lines >= kMs / 11 / 3, qPrintable(QStringLiteral("%1 lines").arg(lines)));
     }
 
     void vanishedDeviceNeitherHangsNorSpinsAndTheNextClickShowsItClosed() {
