@@ -524,6 +524,7 @@ struct QtPlatform::Impl {
                 port->setBaudRate(c.baudRate);
                 QObject::connect(port, &QtSerialPort::byteReceived, port,
                                  [this, id](int byte) { raise(EventKind::ByteReceived, id, byte); });
+                QObject::connect(port, &QtSerialPort::lost, port, [this, id] { raise(EventKind::PortLost, id); });
                 k.kind = Kind::Port;
                 k.port = port;
                 return;

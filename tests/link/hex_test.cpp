@@ -97,6 +97,7 @@ class SendHexFrameTest : public ::testing::Test {
 protected:
     fake::FakePlatform& p() { return h_.p(); }
     void OpenPort() {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         ASSERT_TRUE(p().PortOpen());
     }
@@ -120,6 +121,7 @@ TEST(SendHexFrame, WritesTheBytesThenPausesOneMillisecondPerCharacter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         fake::Harness h;
+        h.p().Type(ui::BaudRateBox(), "9600");
         h.p().Click(ui::PortButton());
         ASSERT_TRUE(h.p().PortOpen());
         const long long start = h.p().Now();

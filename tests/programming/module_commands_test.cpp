@@ -30,6 +30,7 @@ ControlId Button(const char* name) { return ui::Find(name); }
 class Bench {
 public:
     Bench() {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         EXPECT_TRUE(p().PortOpen());
     }
