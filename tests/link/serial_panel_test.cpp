@@ -192,6 +192,36 @@ TEST_F(SerialPanelTest, APortReopenedAfterTheLossIsNotShownClosed) {
     EXPECT_TRUE(DeviceButtonsDisabled(false));
 }
 
+// The window has no key-mode list, and the module baud-rate choice is no place for a key
+// mode: a decoded reply is only logged.
+TEST_F(SerialPanelTest, ARecognisedPanelReplyChangesNoChoiceList) {
+    OpenWith("1", "9600");
+    p().CloseList(ui::ReportKindChoice());  // the report lists have items too
+    struct Choice {
+        platform::ControlId id;
+        int selection;
+        std::vector<std::string> items;
+    };
+    std::vector<Choice> before;
+    const ui::Definition& def = ui::MainWindow();
+    for (std::size_t i = 0; i < def.controls.size(); ++i) {
+        if (def.controls[i].type != ui::ControlType::ComboBox) continue;
+        const auto id = static_cast<platform::ControlId>(i);
+        before.push_back({id, p().Selection(id), p().Items(id)});
+    }
+    ASSERT_EQ(before.size(), 287u + 246u + 8u);  // the rows' and the eight of the panels
+
+    for (const char* reply : {"\x01\x77\x88\x00", "\x02\x77\x88\x02", "\x03\x77\x88\x04"}) {
+        p().Receive(reply);
+        p().RunFor(50);
+    }
+    ASSERT_NE(p().Text(ui::ReceiveLog()).find("面板按键模式为：Modbus模式"), std::string::npos);
+    for (const Choice& c : before) {
+        EXPECT_EQ(p().Selection(c.id), c.selection) << "choice " << c.id;
+        EXPECT_EQ(p().Items(c.id), c.items) << "choice " << c.id;
+    }
+}
+
 TEST_F(SerialPanelTest, TopmostFollowsTheCheckBox) {
     auto topmost = [&] { return platform::GetInt(p(), ui::MainWindowId(), Property::WindowTopmost); };
     EXPECT_EQ(topmost(), 0);
