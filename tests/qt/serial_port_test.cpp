@@ -71,10 +71,11 @@ public:
     bool fillLine(sim::PtyModule& module) {
         if (fd_ < 0) return false;
         module.setReading(false);
-        // One byte wakes a reader that was waiting for data; it reads it and then stops.
+        // One byte wakes a reader that was waiting for data; it reads it and then stops. A
+        // reader that had not got that far stops without reading it.
         if (::write(fd_, "\x5A", 1) != 1) return false;
         written_ = 1;
-        if (!module.waitForBytes(1, 5s)) return false;
+        (void)module.waitForBytes(1, 1s);
         std::this_thread::sleep_for(50ms);
         // The kernel moves what it took on to the reading side's queue a little later and
         // then takes more: the line is full once a while passes without room for a byte.
@@ -86,7 +87,7 @@ public:
         }
         return written_ > 1;
     }
-    // Bytes put on the line, the first one (already read by the simulator) included.
+    // Bytes put on the line, the first one (perhaps read by the simulator) included.
     std::size_t written() const { return written_; }
 
 private:
