@@ -2,13 +2,52 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QTranslator>
+#include <QWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/wiring.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 
+namespace {
+
+// A request to end (kill, Ctrl+C, a closed terminal) closes the window as its close box
+// does, so that the shut-down runs and the port settings are kept. The handler only
+// writes the signal's number into a pipe; the event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signal) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    if (::write(signalPipe[1], &byte, 1) < 0) {
+        // A full pipe already holds a request; one is enough.
+    }
+    errno = saved;
+}
+
+bool CatchTerminationSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // First, so that no request to end can come too early to be caught: one that arrives
+    // before the window is up waits in the pipe.
+    const bool caught = CatchTerminationSignals();
+
     QApplication application(argc, argv);
     // Every text of the window is Chinese; the file dialogs and their questions should be too.
     QTranslator qtTexts;
@@ -20,6 +59,23 @@ int main(int argc, char* argv[]) {
 
     QtPlatform platform(platform::qt::PathFromQString(directory));
     platform.SetEventSink([&platform](const platform::Event& e) { app::Dispatch(platform, e); });
+
+    QSocketNotifier* requests = nullptr;
+    if (caught) {
+        requests = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+        QObject::connect(requests, &QSocketNotifier::activated, &application, [&platform] {
+            unsigned char drained[64];
+            while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+            }
+            // Also from inside a pause or a message box: closing runs the shut-down there,
+            // and the window's close ends every event loop.
+            if (platform.windowAlive())
+                platform.window()->close();
+            else
+                QCoreApplication::quit();
+        });
+    }
+
     platform.Start();
     return QApplication::exec();
 }

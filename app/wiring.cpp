@@ -102,6 +102,14 @@ void Dispatch(Platform& p, const Event& e) {
     else if (windowGone)
         return;
 
+    if (e.kind == EventKind::PortLost) {
+        // Not an event of the window definition: the platform tells it of whichever port
+        // it had to close, and the panel shows it as a failed open, now, even in the
+        // middle of a command.
+        serial_link::OnPortLost(p);
+        return;
+    }
+
     const Handler* h = Find(e);
     if (e.kind == EventKind::WindowDestroying) {
         // The shut-down never waits for a command: it runs now, inside whatever pause the

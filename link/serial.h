@@ -7,6 +7,9 @@
 namespace serial_link {
 
 void OnPortButtonClicked(platform::Platform& p);
+// The device went away while the port was open (the platform closed it on the hang-up):
+// shown as a failed open.
+void OnPortLost(platform::Platform& p);
 void OnTopmostClicked(platform::Platform& p);
 void OnClearLogClicked(platform::Platform& p);
 

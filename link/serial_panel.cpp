@@ -1,6 +1,7 @@
 #include "link/serial.h"
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "platform/text.h"
 #include "ui/definition.h"
 
@@ -20,6 +21,27 @@ std::string PortSettingsText(platform::Platform& p) {
            ",奇偶效验:" + platform::ToText(platform::GetInt(p, port, Property::PortParityCheck) != 0);
 }
 
+void ShowPortOpen(platform::Platform& p) {
+    p.SetStatusPartText(ui::StatusBar(), 0, PortSettingsText(p));
+    app::EnableDeviceButtons(p);
+    platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
+}
+
+void ShowPortClosed(platform::Platform& p) {
+    platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "启动");
+    p.SetStatusPartText(ui::StatusBar(), 0, "状态：串口未打开...");
+    app::DisableDeviceButtons(p);
+}
+
+// Counts the port button's open attempts, so that a port lost before the latest of them
+// is not shown closed over a port opened since.
+unsigned long long openAttempts = 0;
+
+bool OpenAttempt(platform::Platform& p) {
+    ++openAttempts;
+    return p.OpenSerialPort(ui::SerialPort());
+}
+
 }  // namespace
 
 void OnPortButtonClicked(platform::Platform& p) {
@@ -29,21 +51,25 @@ void OnPortButtonClicked(platform::Platform& p) {
     platform::SetInt(p, port, Property::PortBaudRate,
                      platform::ToInteger(platform::GetText(p, ui::BaudRateBox(), Property::EditText)));
 
-    // Every attempt closes an open port first, so a click always reopens.
-    if (p.OpenSerialPort(port)) {
-        p.SetStatusPartText(ui::StatusBar(), 0, PortSettingsText(p));
-        app::EnableDeviceButtons(p);
-        platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
-        return;
+    // Every attempt closes an open port first, so a click always reopens. One retry at
+    // once: a port still being released can refuse the first attempt. A port opened on
+    // the retry is as open as one opened at once, and the screen says so.
+    if (OpenAttempt(p) || OpenAttempt(p))
+        ShowPortOpen(p);
+    else
+        ShowPortClosed(p);
+}
+
+void OnPortLost(platform::Platform& p) {
+    ShowPortClosed(p);
+    // A running area write enables the device buttons at its end; the port it leaves
+    // behind is still gone, unless the port button has opened one since.
+    if (app::CommandRunning()) {
+        const unsigned long long lostAfter = openAttempts;
+        app::RunExclusive([&p, lostAfter] {
+            if (openAttempts == lostAfter) ShowPortClosed(p);
+        });
     }
-    // One retry at once: a port still being released can refuse the first attempt.
-    if (p.OpenSerialPort(port)) {
-        // Opened on the retry: the screen keeps what it showed before the click.
-        return;
-    }
-    platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "启动");
-    p.SetStatusPartText(ui::StatusBar(), 0, "状态：串口未打开...");
-    app::DisableDeviceButtons(p);
 }
 
 void OnTopmostClicked(platform::Platform& p) {

@@ -48,6 +48,7 @@ enum class EventKind {
     ComboListClosed,   // ComboBox.ListClosed
     TimerTick,         // Timer.Tick
     ByteReceived,      // SerialPort.ByteReceived (byte in Event::byte)
+    PortLost,          // SerialPort.Lost: the device went away and the platform closed the port
 };
 
 struct Event {
@@ -75,7 +76,8 @@ public:
     virtual void SetControlProperty(ControlId control, Property property, const PropertyValue& value) = 0;
 
     // Task-modal box without icon. An empty caption shows "信息：". Answers kAnswerOk or
-    // kAnswerCancel; Esc and the close box count as Cancel.
+    // kAnswerCancel; Esc and the close box count as Cancel on an OK/Cancel box and as OK
+    // on an OK-only box.
     virtual int ShowMessageBox(const std::string& text, MessageButtons buttons, const std::string& caption) = 0;
 
     // Runs the open (DialogKind 0) or save (DialogKind 1) dialog of a CommonDlg control.

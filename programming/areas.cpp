@@ -105,8 +105,10 @@ void WriteLearningArea(Platform& p, int area) {
     app::Pause(p, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 0);
-    AppendLog(p,
-              sender.AllWritten() ? "\r\n区块" + platform::ToText(area) + "发送完成！\r\n" : detail::NotAllSentText());
+    if (sender.AllWritten())
+        AppendLog(p, "\r\n区块" + platform::ToText(area) + "发送完成！\r\n");
+    else
+        detail::ReportNotAllSent(p);
     app::EnableDeviceButtons(p);
 }
 

@@ -24,4 +24,15 @@ void EnsureWindowAlive(platform::Platform& p) {
 
 void AppendLog(platform::Platform& p, const std::string& text) { p.AppendEditText(ui::ReceiveLog(), text); }
 
+void ReportNotAllSent(platform::Platform& p) {
+    const std::string& line = NotAllSentText();
+    // The log takes what fits and drops the rest; what it actually took tells.
+    const std::size_t before = platform::GetText(p, ui::ReceiveLog(), platform::Property::EditText).size();
+    AppendLog(p, line);
+    const std::size_t after = platform::GetText(p, ui::ReceiveLog(), platform::Property::EditText).size();
+    if (after >= before + line.size()) return;
+    p.ShowMessageBox(line, platform::MessageButtons::Ok, "");
+    EnsureWindowAlive(p);
+}
+
 }  // namespace programming::detail

@@ -50,10 +50,11 @@ void ReportIf(Platform& p, Test test, Line line) {
 
     const std::string frame = "F1F2" + serial_link::ByteToHexPair(kind + 1) + serial_link::ByteToHexPair(channel) +
                               serial_link::ByteToHexPair(state) + "BF";
-    const bool written = serial_link::SendHexFrame(p, frame);
-    detail::AppendLog(p, written ? line(TextOf(p, ui::ReportChannelChoice()), TextOf(p, ui::ReportKindChoice()),
-                                        TextOf(p, ui::ReportStateChoice()))
-                                 : detail::NotAllSentText());
+    if (serial_link::SendHexFrame(p, frame))
+        detail::AppendLog(p, line(TextOf(p, ui::ReportChannelChoice()), TextOf(p, ui::ReportKindChoice()),
+                                  TextOf(p, ui::ReportStateChoice())));
+    else
+        detail::ReportNotAllSent(p);
     app::Pause(p, 100);
 }
 

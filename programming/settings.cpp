@@ -37,7 +37,7 @@ void RunSetting(Platform& p, const std::string& explanation, FramePicker pick) {
     app::Pause(p, 100);
     sender.Send(SequenceEndFrame());
     // A failure is never silent, even when the choice had no frame to send.
-    if (!sender.AllWritten()) AppendLog(p, detail::NotAllSentText());
+    if (!sender.AllWritten()) detail::ReportNotAllSent(p);
 }
 
 int SelectionOf(Platform& p, platform::ControlId choice) {

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest
   fonts-wqy-microhei qt6-translations-l10n
   clang libclang-rt-14-dev clang-format git
+  xvfb openbox x11-utils
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -659,6 +660,7 @@ struct QtPlatform::Impl {
                 port->setBaudRate(c.baudRate);
                 QObject::connect(port, &QtSerialPort::byteReceived, port,
                                  [this, id](int byte) { raise(EventKind::ByteReceived, id, byte); });
+                QObject::connect(port, &QtSerialPort::lost, port, [this, id] { raise(EventKind::PortLost, id); });
                 k.kind = Kind::Port;
                 k.port = port;
                 return;
@@ -715,16 +717,13 @@ struct QtPlatform::Impl {
     void setTopmost(bool on) {
         if (on == topmost || !window) return;
         topmost = on;
-        const bool shown = window->isVisible();
-        // Changing the flag re-creates the native window hidden; show it again where it
-        // was, without taking the focus.
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        if (shown) {
-            const bool old = window->testAttribute(Qt::WA_ShowWithoutActivating);
-            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-            window->show();
-            window->setAttribute(Qt::WA_ShowWithoutActivating, old);
-        }
+        Qt::WindowFlags flags = window->windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, on);
+        // QWidget::setWindowFlags would re-create the native window (hidden, a new one
+        // each time, with a flicker); the window system only needs to be told, and the
+        // widget keeps the flags for a window it creates later.
+        window->overrideWindowFlags(flags);
+        if (QWindow* native = window->windowHandle()) native->setFlags(flags);
     }
 
     void onClose(QCloseEvent* event) {

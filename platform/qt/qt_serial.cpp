@@ -9,8 +9,10 @@
 #include "platform/platform.h"
 
 namespace {
-constexpr int kWriteTimeoutMs = 1000;
-}
+// The port's write time-outs: a constant and a multiplier per byte.
+constexpr qint64 kWriteTimeoutConstantMs = 1000;
+constexpr qint64 kWriteTimeoutPerByteMs = 1000;
+}  // namespace
 
 QtSerialPort::QtSerialPort(platform::SerialDeviceDirs dirs, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), port_(new QSerialPort(this)) {
@@ -34,10 +36,16 @@ bool QtSerialPort::open() {
     close();
 
     const std::string device = platform::ResolveSerialDevice(portNumber_, dirs_);
-    if (device.empty()) return false;
+    if (device.empty()) {
+        reportFailure(device, QStringLiteral("this machine has no serial device with that number"));
+        return false;
+    }
     // B0 is the terminal layer's "hang up" (it drops DTR) rather than a speed; no line
     // runs at 0 baud, so the open fails here instead of being left to the driver.
-    if (baudRate_ <= 0) return false;
+    if (baudRate_ <= 0) {
+        reportFailure(device, QStringLiteral("baud rate %1 is not a line speed").arg(baudRate_));
+        return false;
+    }
 
     // By path: pseudo-terminals are never listed by QSerialPortInfo, and a path is what
     // the port number resolves to anyway.
@@ -47,7 +55,10 @@ bool QtSerialPort::open() {
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) return false;  // includes a rate the driver refuses
+    if (!port_->open(QIODevice::ReadWrite)) {  // includes a rate the driver refuses
+        reportFailure(device, port_->errorString());
+        return false;
+    }
 
     // A pseudo-terminal has no modem lines (ENOTTY); the port works all the same.
     port_->setRequestToSend(true);
@@ -86,7 +97,7 @@ bool QtSerialPort::send(std::string_view bytes) {
 
     // waitForBytesWritten() also reads and emits readyRead from inside this call; that is
     // harmless because onReadyRead() only buffers (delivery waits for the event loop).
-    const QDeadlineTimer deadline(kWriteTimeoutMs);
+    const QDeadlineTimer deadline(writeTimeoutMs(bytes.size()));
     while (port_->isOpen() && port_->bytesToWrite() > 0 && !deadline.hasExpired()) {
         const int waitMs = static_cast<int>(qMax<qint64>(1, deadline.remainingTime()));
         if (!port_->waitForBytesWritten(waitMs)) break;
@@ -99,6 +110,12 @@ bool QtSerialPort::send(std::string_view bytes) {
         return false;
     }
     return true;
+}
+
+qint64 QtSerialPort::writeTimeoutMs(std::size_t bytes) {
+    // A frame is at most a few dozen bytes; the cap only keeps the sum from overflowing.
+    const auto n = static_cast<qint64>(qMin<std::size_t>(bytes, 1u << 30));
+    return kWriteTimeoutConstantMs + kWriteTimeoutPerByteMs * n;
 }
 
 void QtSerialPort::onReadyRead() {
@@ -139,7 +156,33 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
     // whenever send() has already taken the bytes whose arrival woke the read notifier
     // (waitForBytesWritten reads too): a stale notification, on a perfectly good port.
     // Only a hang-up tells a dead device from that.
-    if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && deviceHungUp())) closeDevice();
+    if (!port_->isOpen() || closing_) return;
+    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && deviceHungUp())) return;
+    // After a read that found the hang-up, Qt's error text is still that of an earlier call.
+    const QString reason = error == QSerialPort::ResourceError ? port_->errorString() : QStringLiteral("hung up");
+    const QString name = port_->portName();
+    closeDevice();
+    qWarning("serial port %s went away: %s", qUtf8Printable(name), qUtf8Printable(reason));
+    // Queued behind the deliveries of what had arrived, and void once the port is opened
+    // or closed again by its owner.
+    const std::uint64_t generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == generation_) emit lost();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSerialPort::reportFailure(const std::string& device, const QString& reason) const {
+    // The screen only says the port is not open; why, and which device it was, goes where
+    // a user or an administrator can look it up.
+    if (device.empty()) {
+        qWarning("cannot open serial port %d: %s", portNumber_, qUtf8Printable(reason));
+        return;
+    }
+    const QString path = QString::fromLocal8Bit(device.data(), static_cast<qsizetype>(device.size()));
+    qWarning("cannot open serial port %d (%s): %s", portNumber_, qUtf8Printable(path), qUtf8Printable(reason));
 }
 
 bool QtSerialPort::deviceHungUp() const {

@@ -34,12 +34,17 @@ public:
     bool isOpen() const;
 
     // Returns once the bytes are handed to the driver (true) or the port is closed, the
-    // write failed or 1000 ms passed (false). No bytes on an open port: true.
+    // write failed or writeTimeoutMs() passed (false). No bytes on an open port: true.
     bool send(std::string_view bytes);
+    // The port's total write time-out: 1000 ms and 1000 ms more per byte.
+    static qint64 writeTimeoutMs(std::size_t bytes);
 
 signals:
     // One per received byte, in order, always from the event loop.
     void byteReceived(int byte);
+    // The device went away while open and the port was closed; from the event loop, after
+    // the bytes received before it. Not for a close() or open() of our own.
+    void lost();
 
 private:
     void onReadyRead();
@@ -47,6 +52,7 @@ private:
     void deliver(std::uint64_t generation);
     void closeDevice();
     bool deviceHungUp() const;
+    void reportFailure(const std::string& device, const QString& reason) const;
 
     platform::SerialDeviceDirs dirs_;
     QSerialPort* port_;  // child, so it goes with us

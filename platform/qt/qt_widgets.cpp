@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -34,19 +35,27 @@ QString UpperAscii(const QString& text) {
 
 // ---------------------------------------------------------------- code boxes
 
-CodeLineEdit::CodeLineEdit(bool upperCase, QWidget* parent) : QLineEdit(parent), upperCase_(upperCase) {
-    // Dropped text would bypass the case folding; the boxes take typing and pasting only.
-    if (upperCase_) setAcceptDrops(false);
+QString FirstLine(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\r' || text[i] == u'\n') return text.left(i);
+    return text;
+}
+
+CodeLineEdit::CodeLineEdit(bool upperCase, QWidget* parent) : QLineEdit(parent), upperCase_(upperCase) {}
+
+QString CodeLineEdit::taken(const QString& text) const {
+    const QString line = FirstLine(text);
+    return upperCase_ ? UpperAscii(line) : line;
 }
 
 void CodeLineEdit::keyPressEvent(QKeyEvent* event) {
-    if (!upperCase_) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
     if (event->matches(QKeySequence::Paste)) {
         pasteFrom(QClipboard::Clipboard);
         event->accept();
+        return;
+    }
+    if (!upperCase_) {
+        QLineEdit::keyPressEvent(event);
         return;
     }
     const QString upper = UpperAscii(event->text());
@@ -73,10 +82,6 @@ void CodeLineEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void CodeLineEdit::contextMenuEvent(QContextMenuEvent* event) {
-    if (!upperCase_) {
-        QLineEdit::contextMenuEvent(event);
-        return;
-    }
     QMenu* menu = createStandardContextMenu();
     if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
         disconnect(paste, &QAction::triggered, this, nullptr);
@@ -87,7 +92,7 @@ void CodeLineEdit::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CodeLineEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (upperCase_ && event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         if (!isReadOnly()) {
             deselect();
             pasteFrom(QClipboard::Selection);
@@ -102,7 +107,25 @@ void CodeLineEdit::pasteFrom(int clipboardMode) {
     if (isReadOnly()) return;
     const QString text = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(clipboardMode));
     if (text.isEmpty() && !hasSelectedText()) return;
-    insert(UpperAscii(text));
+    insert(taken(text));
+}
+
+void CodeLineEdit::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (isReadOnly() || !data || !data->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    // Qt's own drop does the placing (and the move of a dragged selection); it gets the
+    // text as this box takes it.
+    QMimeData one;
+    one.setText(taken(data->text()));
+    QDropEvent copy(event->position(), event->possibleActions(), &one, event->buttons(), event->modifiers(),
+                    event->type());
+    copy.setDropAction(event->proposedAction());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
 }
 
 // ---------------------------------------------------------------- choice lists

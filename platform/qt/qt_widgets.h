@@ -25,8 +25,13 @@ namespace platform::qt {
 // ASCII letters only: the codes are hex digits, and other scripts have no case to fold.
 QString UpperAscii(const QString& text);
 
-// A one-line edit box. With upper-casing on, letters the user types, pastes or commits
-// from an input method become upper case; text the program sets is shown as set.
+// What a one-line box takes of pasted or dropped text: all before its first CR or LF.
+QString FirstLine(const QString& text);
+
+// A one-line edit box. Text pasted or dropped into it keeps what stands before its first
+// line break, as in a single-line edit control. With upper-casing on, letters the user
+// types, pastes, drops or commits from an input method become upper case; text the
+// program sets is shown as set.
 class CodeLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -37,9 +42,11 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void pasteFrom(int clipboardMode);
+    QString taken(const QString& text) const;
     bool upperCase_;
 };
 

@@ -240,6 +240,19 @@ TEST_F(FakeTest, ControlsKeepTheirRules) {
     EXPECT_EQ(p.Text(log).size(), 19999u);
     p.AppendEditText(log, "yz");
     EXPECT_EQ(p.Text(log), std::string(19999, 'x') + "y");
+    // As in the real log: a break is CR LF whatever was appended, and a cut never keeps the
+    // CR of one without its LF.
+    platform::SetText(p, log, Property::EditText, std::string(19999, 'x'));
+    p.AppendEditText(log, "\r\nz");
+    EXPECT_EQ(p.Text(log), std::string(19999, 'x'));
+    platform::SetText(p, log, Property::EditText, std::string(19998, 'x') + "\r\n");
+    EXPECT_EQ(p.Text(log), std::string(19998, 'x') + "\r\n");
+    platform::SetText(p, log, Property::EditText, "a\nb\rc");
+    EXPECT_EQ(p.Text(log), "a\r\nb\r\nc");
+
+    // The status bar reads back what it shows, as the real one does.
+    p.SetStatusPartText(ui::StatusBar(), 0, "状态：x");
+    EXPECT_EQ(platform::GetText(p, ui::StatusBar(), Property::EditText), "状态：x");
 
     // Choice lists: selection clamps, the text follows the selection, refilling empties it.
     const auto combo = ui::ReportChannelChoice();
@@ -264,6 +277,13 @@ TEST_F(FakeTest, ControlsKeepTheirRules) {
     platform::SetInt(p, port, Property::PortBaudRate, -9600);
     EXPECT_EQ(platform::GetInt(p, port, Property::PortNumber), 1);
     EXPECT_EQ(platform::GetInt(p, port, Property::PortBaudRate), 0);
+    // Data bits, stop bits and parity are the port's own.
+    platform::SetInt(p, port, Property::PortDataBits, 7);
+    platform::SetInt(p, port, Property::PortStopBits, 3);
+    platform::SetInt(p, port, Property::PortParityCheck, 1);
+    EXPECT_EQ(platform::GetInt(p, port, Property::PortDataBits), 8);
+    EXPECT_EQ(platform::GetInt(p, port, Property::PortStopBits), 1);
+    EXPECT_EQ(platform::GetInt(p, port, Property::PortParityCheck), 0);
 
     // Every progress position is recorded with its time.
     p.RunFor(5);

@@ -88,6 +88,7 @@ class SendHexFrameTest : public ::testing::Test {
 protected:
     fake::FakePlatform& p() { return h_.p(); }
     void OpenPort() {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         ASSERT_TRUE(p().PortOpen());
     }

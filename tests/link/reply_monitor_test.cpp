@@ -28,6 +28,7 @@ std::string Decoded(const std::string& address, const std::string& mode) {
 class ReplyMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         ASSERT_TRUE(p().PortOpen());
         platform::SetText(p(), ui::ReceiveLog(), Property::EditText, "");

@@ -50,12 +50,13 @@ TEST_F(SerialPanelTest, FirstAttemptOpensAndShowsThePortSettings) {
     EXPECT_TRUE(DeviceButtonsDisabled(false));
 }
 
-TEST_F(SerialPanelTest, StatusLineShowsWhatThePortControlHolds) {
+TEST_F(SerialPanelTest, DataBitsStopBitsAndParityAreFixedByThePort) {
+    // The logic never sets them; should anything try, the port keeps its own.
     platform::SetInt(p(), ui::SerialPort(), Property::PortDataBits, 7);
     platform::SetInt(p(), ui::SerialPort(), Property::PortStopBits, 3);
     platform::SetInt(p(), ui::SerialPort(), Property::PortParityCheck, 1);
     OpenWith("2", "115200");
-    EXPECT_EQ(p().StatusText(), "状态：串口号:2,波特率:115200,数据位:7,停止位:3,奇偶效验:真");
+    EXPECT_EQ(p().StatusText(), "状态：串口号:2,波特率:115200,数据位:8,停止位:1,奇偶效验:假");
 }
 
 TEST_F(SerialPanelTest, BoxTextsAreReadAsIntegers) {
@@ -73,13 +74,19 @@ TEST_F(SerialPanelTest, BoxTextsAreReadAsIntegers) {
     for (const auto& c : cases) {
         SCOPED_TRACE("port text '" + c.portText + "', baud text '" + c.baudText + "'");
         OpenWith(c.portText, c.baudText);
-        ASSERT_TRUE(p().PortOpen());
         EXPECT_EQ(PortProperty(Property::PortNumber), c.port);
         EXPECT_EQ(PortProperty(Property::PortBaudRate), c.baud);
-        EXPECT_EQ(p().StatusText(), "状态：串口号:" + std::to_string(c.port) + ",波特率:" + std::to_string(c.baud) +
-                                        ",数据位:8,停止位:1,奇偶效验:假");
         // The box keeps the text as typed.
         EXPECT_EQ(p().Text(ui::PortNumberBox()), c.portText);
+        if (c.baud == 0) {
+            // No line runs at 0 baud: both attempts fail, and the screen says so.
+            EXPECT_FALSE(p().PortOpen());
+            EXPECT_EQ(p().StatusText(), kClosedStatus);
+            continue;
+        }
+        ASSERT_TRUE(p().PortOpen());
+        EXPECT_EQ(p().StatusText(), "状态：串口号:" + std::to_string(c.port) + ",波特率:" + std::to_string(c.baud) +
+                                        ",数据位:8,停止位:1,奇偶效验:假");
     }
 }
 
@@ -108,34 +115,111 @@ TEST_F(SerialPanelTest, BothAttemptsFailingShowTheClosedState) {
     EXPECT_TRUE(DeviceButtonsDisabled(true));
 }
 
-TEST_F(SerialPanelTest, SecondAttemptSucceedingRightAfterStartTouchesNothingOnScreen) {
-    p().openResults = {false, true};
-    OpenWith("3", "9600");
+// A port opened at the second attempt is shown exactly as one opened at the first.
+TEST_F(SerialPanelTest, SecondAttemptSucceedingShowsThePortItOpened) {
+    struct Case {
+        std::string name;
+        bool openBefore;
+    };
+    for (const Case& c : {Case{"right after start", false}, Case{"with another port open", true}}) {
+        SCOPED_TRACE(c.name);
+        fake::Harness h;
+        fake::FakePlatform& q = h.p();
+        if (c.openBefore) {
+            q.Type(ui::PortNumberBox(), "3");
+            q.Type(ui::BaudRateBox(), "9600");
+            q.Click(ui::PortButton());
+            ASSERT_TRUE(q.PortOpen());
+        }
+        q.openResults = {false, true};
+        q.Type(ui::PortNumberBox(), "5");
+        q.Type(ui::BaudRateBox(), "115200");
+        q.Click(ui::PortButton());
 
-    EXPECT_EQ(p().openAttempts, 2);
-    EXPECT_TRUE(p().PortOpen());
-    EXPECT_EQ(p().Text(ui::PortButton()), "启动");
+        EXPECT_TRUE(q.PortOpen());
+        EXPECT_EQ(q.StatusText(), "状态：串口号:5,波特率:115200,数据位:8,停止位:1,奇偶效验:假");
+        EXPECT_EQ(q.Text(ui::PortButton()), "关闭");
+        for (auto id : ui::DeviceButtons()) EXPECT_FALSE(q.Disabled(id)) << "device button " << id;
+    }
+}
+
+TEST_F(SerialPanelTest, ALostPortIsShownAsAFailedOpenAtOnce) {
+    OpenWith("3", "9600");
+    ASSERT_TRUE(DeviceButtonsDisabled(false));
+    p().LosePort();
+
+    EXPECT_FALSE(p().PortOpen());
     EXPECT_EQ(p().StatusText(), kClosedStatus);
+    EXPECT_EQ(p().Text(ui::PortButton()), "启动");
     EXPECT_TRUE(DeviceButtonsDisabled(true));
 
-    // The next click that opens at once shows the open state.
+    // Plugged in again: the next click opens it as usual.
     p().Click(ui::PortButton());
+    EXPECT_TRUE(p().PortOpen());
+    EXPECT_EQ(p().Text(ui::PortButton()), "关闭");
+    EXPECT_TRUE(DeviceButtonsDisabled(false));
+}
+
+TEST_F(SerialPanelTest, APortLostDuringAWriteStaysShownClosedAfterIt) {
+    OpenWith("3", "9600");
+    p().Type(ui::CodeBox(1), "AB");
+    p().Choose(ui::CircuitChoice(1), 1);
+    p().LosePortAt(150);  // between the begin frames, before the confirmation
+    p().Click(ui::WriteButton(1));
+
+    // The write ran to its end, said that not everything went out, and enabled the group
+    // as it always does; the port it leaves behind is still gone.
+    EXPECT_NE(p().Text(ui::ReceiveLog()).find("串口写入失败"), std::string::npos);
+    EXPECT_FALSE(p().PortOpen());
+    EXPECT_EQ(p().StatusText(), kClosedStatus);
+    EXPECT_EQ(p().Text(ui::PortButton()), "启动");
+    EXPECT_TRUE(DeviceButtonsDisabled(true));
+}
+
+TEST_F(SerialPanelTest, APortReopenedAfterTheLossIsNotShownClosed) {
+    OpenWith("3", "9600");
+    p().Type(ui::CodeBox(1), "AB");
+    p().Choose(ui::CircuitChoice(1), 1);
+    // Clicked before the loss and held off until the write has ended, the port button
+    // then opens the port again, and that stands.
+    p().ClickAt(140, ui::PortButton());
+    p().LosePortAt(150);
+    p().Click(ui::WriteButton(1));
+
+    EXPECT_TRUE(p().PortOpen());
     EXPECT_EQ(p().Text(ui::PortButton()), "关闭");
     EXPECT_EQ(p().StatusText(), "状态：串口号:3,波特率:9600,数据位:8,停止位:1,奇偶效验:假");
     EXPECT_TRUE(DeviceButtonsDisabled(false));
 }
 
-TEST_F(SerialPanelTest, SecondAttemptSucceedingKeepsTheEarlierPortOnScreen) {
-    OpenWith("3", "9600");
-    p().openResults = {false, true};
-    OpenWith("5", "115200");
+// The window has no key-mode list, and the module baud-rate choice is no place for a key
+// mode: a decoded reply is only logged.
+TEST_F(SerialPanelTest, ARecognisedPanelReplyChangesNoChoiceList) {
+    OpenWith("1", "9600");
+    p().CloseList(ui::ReportKindChoice());  // the report lists have items too
+    struct Choice {
+        platform::ControlId id;
+        int selection;
+        std::vector<std::string> items;
+    };
+    std::vector<Choice> before;
+    const ui::Definition& def = ui::MainWindow();
+    for (std::size_t i = 0; i < def.controls.size(); ++i) {
+        if (def.controls[i].type != ui::ControlType::ComboBox) continue;
+        const auto id = static_cast<platform::ControlId>(i);
+        before.push_back({id, p().Selection(id), p().Items(id)});
+    }
+    ASSERT_EQ(before.size(), 287u + 246u + 8u);  // the rows' and the eight of the panels
 
-    EXPECT_TRUE(p().PortOpen());
-    EXPECT_EQ(PortProperty(Property::PortNumber), 5);
-    EXPECT_EQ(PortProperty(Property::PortBaudRate), 115200);
-    EXPECT_EQ(p().StatusText(), "状态：串口号:3,波特率:9600,数据位:8,停止位:1,奇偶效验:假");
-    EXPECT_EQ(p().Text(ui::PortButton()), "关闭");
-    EXPECT_TRUE(DeviceButtonsDisabled(false));
+    for (const char* reply : {"\x01\x77\x88\x00", "\x02\x77\x88\x02", "\x03\x77\x88\x04"}) {
+        p().Receive(reply);
+        p().RunFor(50);
+    }
+    ASSERT_NE(p().Text(ui::ReceiveLog()).find("面板按键模式为：Modbus模式"), std::string::npos);
+    for (const Choice& c : before) {
+        EXPECT_EQ(p().Selection(c.id), c.selection) << "choice " << c.id;
+        EXPECT_EQ(p().Items(c.id), c.items) << "choice " << c.id;
+    }
 }
 
 TEST_F(SerialPanelTest, TopmostFollowsTheCheckBox) {

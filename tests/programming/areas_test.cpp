@@ -34,6 +34,7 @@ TEST(WriteProgress, PositionsOfTheFortyOneEntries) {
 class Bench {
 public:
     Bench() {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         EXPECT_TRUE(p().PortOpen());
         EXPECT_FALSE(p().Disabled(ui::WriteButton(1)));

@@ -30,6 +30,7 @@ ControlId Button(const char* name) { return ui::Find(name); }
 class Bench {
 public:
     Bench() {
+        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
         p().Click(ui::PortButton());
         EXPECT_TRUE(p().PortOpen());
     }
@@ -273,6 +274,49 @@ TEST(ReportToCloud, FailedWriteLogsTheFailureLine) {
     b.p().writesFail = true;
     b.Click(ui::Find("按钮7"));
     EXPECT_EQ(b.Log(), kNotAllSent);
+}
+
+// ---- a failure the full log cannot take ----
+
+TEST(FailureLine, ShownInABoxWhenTheLogCannotTakeItWhole) {
+    struct Case {
+        const char* name;
+        ControlId button;
+        // Boxes carrying the failure line: with room in the log, and with a full one.
+        int boxesWithRoom, boxesWhenFull;
+    };
+    const Case cases[] = {
+        {"area write", ui::WriteButton(1), 0, 1},
+        {"setting", Button("按钮23"), 0, 1},
+        {"cloud report", Button("按钮7"), 0, 1},
+        // The erase shows the line in its own box anyway, and only there.
+        {"erase", ui::EraseButton(1), 1, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full log" : ", log with room"));
+            Bench b;
+            b.ReportKind(0);
+            b.p().Choose(ui::ReportChannelChoice(), 1);
+            b.p().Choose(ui::ReportStateChoice(), 1);
+            // Nearly full: the line would be cut, which hides what it says.
+            const std::string before(full ? 20000 - kNotAllSent.size() + 1 : 100, 'x');
+            b.p().SetControlProperty(ui::ReceiveLog(), platform::Property::EditText, before);
+            b.p().writesFail = true;
+            b.Click(c.button, {kAnswerOk, kAnswerOk, kAnswerOk});
+
+            int boxes = 0;
+            for (const auto& box : b.p().messageBoxes) {
+                if (box.text != kNotAllSent) continue;
+                ++boxes;
+                EXPECT_EQ(box.buttons, MessageButtons::Ok);
+            }
+            EXPECT_EQ(boxes, full ? c.boxesWhenFull : c.boxesWithRoom);
+            // The log took what fitted, as every append does: all but the last CR LF.
+            EXPECT_EQ(b.Log(), before + (full ? kNotAllSent.substr(0, kNotAllSent.size() - 2) : kNotAllSent));
+            EXPECT_FALSE(b.p().Disabled(c.button));
+        }
+    }
 }
 
 // ---- one module command at a time ----

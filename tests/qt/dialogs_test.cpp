@@ -126,6 +126,27 @@ private slots:
         QCOMPARE(buttons, 1);
     }
 
+    // An OK-only box has no other answer: Esc and its close box answer OK, like its button.
+    void okOnlyBoxAnswersOkHoweverItIsClosed_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("close box") << false;
+    }
+    void okOnlyBoxAnswersOkHoweverItIsClosed() {
+        QFETCH(bool, escape);
+        QtRun run;
+        bool closed = false;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+            closed = !box->isVisible();
+        });
+        QCOMPARE(run.p().ShowMessageBox("x", MessageButtons::Ok, ""), platform::kAnswerOk);
+        QVERIFY(closed);
+    }
+
     void openDialogTakesOnlyAnExistingFile() {
         QtRun run;
         QtPlatform& p = run.p();

@@ -154,10 +154,9 @@ private slots:
         QVERIFY2(lines >= kMs / 11 / 3, qPrintable(QStringLiteral("%1 lines").arg(lines)));
     }
 
-    void vanishedDeviceNeitherHangsNorSpinsAndTheNextClickShowsItClosed() {
+    void vanishedDeviceNeitherHangsNorSpinsAndIsShownClosedAtOnce() {
         Rig rig;
         rig.openFromPanel();
-        const QString openStatus = rig.statusShown();
         QVERIFY(rig.p().serialPort(ui::SerialPort())->isOpen());
         QVERIFY(rig.deviceButtonsEnabled(true));
 
@@ -181,9 +180,10 @@ private slots:
         QVERIFY2(cpu < 0.2 * seconds, qPrintable(QString("cpu %1 s in %2 s").arg(cpu).arg(seconds)));
         QVERIFY(!rig.p().serialPort(ui::SerialPort())->isOpen());
 
-        // The panel does not notice a device that went away, and the log stays clean.
-        QCOMPARE(rig.statusShown(), openStatus);
-        QCOMPARE(rig.portButton()->text(), QStringLiteral("关闭"));
+        // The panel shows the port closed, as after a failed open, and the log stays clean.
+        QCOMPARE(rig.statusShown(), kClosedStatus);
+        QCOMPARE(rig.portButton()->text(), QStringLiteral("启动"));
+        QVERIFY(rig.deviceButtonsEnabled(false));
         QCOMPARE(rig.logText(), std::string());
 
         QElapsedTimer click;

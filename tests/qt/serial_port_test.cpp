@@ -1,9 +1,14 @@
 // The real serial port on a pseudo-terminal, with the module simulator on the far side.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <string>
@@ -49,6 +54,62 @@ struct Rig {
     sim::PtyDeviceDir dir{module.slavePath()};
     QtSerialPort port{dir.dirs()};
     QSerialPort* inner() { return port.findChild<QSerialPort*>(); }
+};
+
+// Fills the line towards the simulator through a second descriptor of the device, opened
+// before the port takes the device for itself, so that the port's next write finds no
+// room until the simulator reads again.
+class Filler {
+public:
+    explicit Filler(const std::string& device) : fd_(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK)) {}
+    ~Filler() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Filler(const Filler&) = delete;
+    Filler& operator=(const Filler&) = delete;
+
+    bool fillLine(sim::PtyModule& module) {
+        if (fd_ < 0) return false;
+        module.setReading(false);
+        // One byte wakes a reader that was waiting for data; it reads it and then stops. A
+        // reader that had not got that far stops without reading it.
+        if (::write(fd_, "\x5A", 1) != 1) return false;
+        written_ = 1;
+        (void)module.waitForBytes(1, 1s);
+        std::this_thread::sleep_for(50ms);
+        // The kernel moves what it took on to the reading side's queue a little later and
+        // then takes more: the line is full once a while passes without room for a byte.
+        for (int quiet = 0; quiet < 3;) {
+            const std::size_t before = written_;
+            if (!fillOnce()) return false;
+            quiet = written_ == before ? quiet + 1 : 0;
+            std::this_thread::sleep_for(30ms);
+        }
+        return written_ > 1;
+    }
+    // Bytes put on the line, the first one (perhaps read by the simulator) included.
+    std::size_t written() const { return written_; }
+
+private:
+    // Down to single bytes: the kernel may still take a little after refusing a block.
+    bool fillOnce() {
+        const std::string chunk(4096, '\x5A');
+        for (std::size_t size = chunk.size(); size > 0; size /= 4) {
+            for (;;) {
+                const ssize_t n = ::write(fd_, chunk.data(), size);
+                if (n > 0) {
+                    written_ += static_cast<std::size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno != EAGAIN) return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    int fd_;
+    std::size_t written_ = 0;
 };
 
 }  // namespace
@@ -178,30 +239,70 @@ private slots:
         QCOMPARE(rec.duringSend, 0);
     }
 
-    void writeThatCannotCompleteTimesOutAndLeavesNothingBehind() {
+    void writeTimeOutIsOneSecondAndOneSecondPerByte_data() {
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("empty") << qulonglong(0) << qint64(1000);
+        QTest::newRow("one byte") << qulonglong(1) << qint64(2000);
+        QTest::newRow("begin frame") << qulonglong(9) << qint64(10000);
+        QTest::newRow("longest entry frame") << qulonglong(54) << qint64(55000);
+    }
+    void writeTimeOutIsOneSecondAndOneSecondPerByte() {
+        QFETCH(qulonglong, bytes);
+        QFETCH(qint64, ms);
+        QCOMPARE(QtSerialPort::writeTimeoutMs(bytes), ms);
+    }
+
+    // A frame that waits longer than a flat second for room on the line still goes out
+    // whole: a long frame at a low baud rate takes that long.
+    void slowWriteCompletesWithinItsTimeOut() {
         Rig rig;
+        Filler filler(rig.module.slavePath());
         QVERIFY(rig.port.open());
-        rig.module.setReading(false);
-        const std::string block(1 << 20, '\x5A');  // far more than the kernel buffers
+        QVERIFY(filler.fillLine(rig.module));
+        const std::string frame = "\xF7\xF4\x01\x01\x01" + std::string(49, '\x3C');
+        std::thread drain([&] {
+            std::this_thread::sleep_for(1500ms);
+            rig.module.setReading(true);
+        });
         QElapsedTimer t;
         t.start();
-        QVERIFY(!rig.port.send(block));
+        const bool written = rig.port.send(frame);
         const qint64 took = t.elapsed();
-        QVERIFY2(took >= 900 && took < 5000, qPrintable(QString::number(took)));
+        drain.join();
+        QVERIFY2(written, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 1200, qPrintable(QString::number(took)));  // it did wait for the line
+        QVERIFY(rig.module.waitForBytes(filler.written() + frame.size(), 5s));
+        QCOMPARE(rig.module.receivedBytes().substr(filler.written()), frame);
+    }
+
+    void writeThatCannotCompleteTimesOutAndLeavesNothingBehind() {
+        Rig rig;
+        Filler filler(rig.module.slavePath());
+        QVERIFY(rig.port.open());
+        QVERIFY(filler.fillLine(rig.module));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!rig.port.send("\x01\x02"));
+        const qint64 took = t.elapsed();
+        QVERIFY2(took >= 2900 && took < 8000, qPrintable(QString::number(took)));
         QVERIFY(rig.port.isOpen());  // a slow line is no dead device
 
-        // The rest of the block must not follow later: the next frame comes right after
-        // whatever the kernel had already taken.
+        // The frame must not follow later: the next one comes right after what the line
+        // still held (dropping the frame may drop some of that too).
         rig.module.setReading(true);
         std::this_thread::sleep_for(200ms);
         QTest::qWait(200);  // give a leftover write buffer its chance to drain
         QVERIFY(rig.port.send("\xAB\xCD"));
-        QVERIFY(rig.module.waitForBytes(2, 5s));
+        const auto endsWithFrame = [&] {
+            const std::string got = rig.module.receivedBytes();
+            return got.size() >= 2 && got.compare(got.size() - 2, 2, "\xAB\xCD") == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(endsWithFrame(), 5000);
         std::this_thread::sleep_for(200ms);
         QTest::qWait(100);
         const std::string got = rig.module.receivedBytes();
-        QVERIFY2(got.size() < block.size(), qPrintable(QString::number(got.size())));
-        QVERIFY(got.size() >= 2);
+        QVERIFY(got.size() <= filler.written() + 2);
         QCOMPARE(got.substr(got.size() - 2), std::string("\xAB\xCD"));
         QVERIFY(got.substr(0, got.size() - 2).find_first_not_of('\x5A') == std::string::npos);
     }
@@ -234,6 +335,8 @@ private slots:
         Rig rig;
         QVERIFY(rig.port.open());
         rig.port.setPortNumber(2);  // only ttyUSB0 exists
+        QTest::ignoreMessage(QtWarningMsg,
+                             "cannot open serial port 2: this machine has no serial device with that number");
         QVERIFY(!rig.port.open());
         QVERIFY(!rig.port.isOpen());  // the open port was closed by the attempt
         QVERIFY(!rig.port.send("\x01"));
@@ -274,7 +377,16 @@ private slots:
                 ++failures;
         });
         connect(rig.inner(), &QIODevice::aboutToClose, &scope, [&] { ++closes; });
+        int lost = 0;
+        connect(&rig.port, &QtSerialPort::lost, &scope, [&] {
+            QVERIFY(!rig.port.isOpen());
+            ++lost;
+        });
         QVERIFY(rig.port.open());
+        rig.port.close();  // a close of our own is no loss
+        QVERIFY(rig.port.open());
+        QTest::qWait(50);
+        QCOMPARE(lost, 0);
         const int failuresAfterOpen = failures;  // a pty cannot raise RTS: reported, harmless
 
         rig.module.closeFarSide();
@@ -287,7 +399,8 @@ private slots:
         const double cpu = CpuSeconds() - cpu0;
         const double wallSeconds = double(wall.elapsed()) / 1000.0;
 
-        QCOMPARE(closes, 1);
+        QCOMPARE(closes, 2);
+        QCOMPARE(lost, 1);
         QCOMPARE(notOpen, 0);
         QVERIFY2(failures - failuresAfterOpen <= 3, qPrintable(QString::number(failures - failuresAfterOpen)));
         QVERIFY2(cpu < 0.5 * wallSeconds, qPrintable(QString("cpu %1 s in %2 s").arg(cpu).arg(wallSeconds)));
@@ -296,8 +409,29 @@ private slots:
         // Closing again, explicitly, is a no-op rather than a NotOpenError.
         rig.port.close();
         QCOMPARE(notOpen, 0);
-        QCOMPARE(closes, 1);
+        QCOMPARE(closes, 2);
         QVERIFY(!rig.port.open());  // port 1 is gone
+        QTest::qWait(50);
+        QCOMPARE(lost, 1);
+    }
+
+    // Why a port did not open goes to standard error with the device's path; the screen
+    // has its fixed texts.
+    void failedOpenTellsTheDeviceAndTheReason() {
+        Rig rig;
+        rig.port.setBaudRate(0);
+        const QString device = QRegularExpression::escape(QString::fromStdString(rig.dir.linkPath()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^cannot open serial port 1 \\(" + device + "\\): baud rate 0 .+"));
+        QVERIFY(!rig.port.open());
+
+        // The device node is there, but leads nowhere any more.
+        rig.port.setBaudRate(9600);
+        rig.module.closeFarSide();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot open serial port 1 \\(" + device +
+                                                              "\\): .*(No such file|not exist|not found).*"));
+        QVERIFY(!rig.port.open());
+        rig.dir.removeLink();
     }
 
     void farSideGoneDuringSend() {

@@ -50,6 +50,24 @@ std::string AsText(const PropertyValue& v) {
     return platform::ToText(std::get<int>(v));
 }
 
+// The receive log as the real one keeps it: every line break CR LF, and at its byte limit
+// cut at a character boundary but never between the CR and the LF of a break.
+std::string LogFit(std::size_t currentBytes, std::string_view text, std::size_t maxBytes) {
+    std::string breaks;
+    breaks.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            breaks += "\r\n";
+        } else {
+            breaks += text[i];
+        }
+    }
+    std::string_view fit = platform::rules::FitAppend(currentBytes, breaks, maxBytes);
+    if (fit.size() < breaks.size() && !fit.empty() && fit.back() == '\r') fit.remove_suffix(1);
+    return std::string(fit);
+}
+
 std::string SelectedItem(const Control& c) {
     if (c.selection < 0 || c.selection >= static_cast<int>(c.items.size())) return {};
     return c.items[static_cast<std::size_t>(c.selection)];
@@ -68,7 +86,7 @@ struct FakePlatform::Impl {
     bool closing = false;
     int modalDepth = 0;  // message boxes open: the window takes no input meanwhile
 
-    std::string status;
+    ControlId statusBar = -1;
     int visualStyle = 0;
     bool topmost = false;
 
@@ -100,7 +118,7 @@ struct FakePlatform::Impl {
             c.dataBits = cd.dataBits;
             c.stopBits = cd.stopBits;
             c.parity = cd.parity;
-            if (cd.type == ui::ControlType::StatusBar) status = cd.text;
+            if (cd.type == ui::ControlType::StatusBar && statusBar < 0) statusBar = static_cast<ControlId>(i);
             if (cd.type == ui::ControlType::SerialPort && port < 0) port = static_cast<ControlId>(i);
         }
         for (std::size_t i = 0; i < controls.size(); ++i)
@@ -275,7 +293,8 @@ void FakePlatform::SetControlProperty(ControlId control, Property property, cons
             c.text = AsText(value);
             break;
         case Property::EditText:
-            c.text = std::string(platform::rules::FitAppend(0, AsText(value), c.def->maxBytes));
+            c.text = c.def->multiLine ? LogFit(0, AsText(value), c.def->maxBytes)
+                                      : std::string(platform::rules::FitAppend(0, AsText(value), c.def->maxBytes));
             break;
         case Property::WindowTopmost:
             impl_->topmost = AsInt(value) != 0;
@@ -322,14 +341,9 @@ void FakePlatform::SetControlProperty(ControlId control, Property property, cons
             c.baudRate = platform::rules::ClampBaudRate(AsInt(value));
             break;
         case Property::PortDataBits:
-            c.dataBits = AsInt(value);
-            break;
         case Property::PortStopBits:
-            c.stopBits = AsInt(value);
-            break;
         case Property::PortParityCheck:
-            c.parity = AsInt(value);
-            break;
+            break;  // fixed by the port, as on the real one
     }
 }
 
@@ -389,13 +403,16 @@ void FakePlatform::ClearComboItems(ControlId combo) {
 void FakePlatform::AppendEditText(ControlId edit, const std::string& text) {
     Control& c = impl_->At(edit);
     if (!impl_->Touch()) return;
-    c.text.append(platform::rules::FitAppend(c.text.size(), text, c.def->maxBytes));
+    if (c.def->multiLine)
+        c.text += LogFit(c.text.size(), text, c.def->maxBytes);
+    else
+        c.text.append(platform::rules::FitAppend(c.text.size(), text, c.def->maxBytes));
 }
 
 void FakePlatform::SetStatusPartText(ControlId statusBar, int part, const std::string& text) {
-    impl_->At(statusBar);
+    Control& c = impl_->At(statusBar);
     if (!impl_->Touch()) return;
-    if (part == 0) impl_->status = text;
+    if (part == 0) c.text = text;
 }
 
 void FakePlatform::SetVisualStyle(int scheme) { impl_->visualStyle = scheme; }
@@ -416,6 +433,8 @@ bool FakePlatform::OpenSerialPort(ControlId port) {
         ok = openResults.front();
         openResults.pop_front();
     }
+    // No line runs at 0 baud; the real port refuses it before it asks the device.
+    if (c.baudRate <= 0) ok = false;
     openHistory.push_back({impl_->now, c.portNumber, c.baudRate, ok});
     impl_->portOpen = ok;
     return ok;
@@ -491,6 +510,16 @@ void FakePlatform::ReceiveAt(long long timeMs, const std::string& bytes) {
     }
 }
 
+void FakePlatform::LosePort() {
+    if (!impl_->alive || !impl_->portOpen) return;
+    impl_->ClosePort();
+    impl_->Deliver({EventKind::PortLost, impl_->port, 0});
+}
+
+void FakePlatform::LosePortAt(long long timeMs) {
+    impl_->Push(timeMs, [this] { LosePort(); });
+}
+
 void FakePlatform::Type(ControlId edit, const std::string& text) {
     Control& c = impl_->At(edit);
     if (!impl_->alive || c.disabled) return;
@@ -536,14 +565,15 @@ bool FakePlatform::PortOpen() const { return impl_->portOpen; }
 std::string FakePlatform::Text(ControlId control) {
     Control& c = impl_->At(control);
     if (c.def->type == ui::ControlType::ComboBox) return SelectedItem(c);
-    if (c.def->type == ui::ControlType::StatusBar) return impl_->status;
     return c.text;
 }
 
 int FakePlatform::Selection(ControlId combo) { return impl_->At(combo).selection; }
 std::vector<std::string> FakePlatform::Items(ControlId combo) { return impl_->At(combo).items; }
 bool FakePlatform::Disabled(ControlId control) { return impl_->At(control).disabled; }
-std::string FakePlatform::StatusText() const { return impl_->status; }
+std::string FakePlatform::StatusText() const {
+    return impl_->statusBar < 0 ? std::string() : impl_->controls[static_cast<std::size_t>(impl_->statusBar)].text;
+}
 int FakePlatform::VisualStyle() const { return impl_->visualStyle; }
 int FakePlatform::TimerInterval(ControlId timer) { return impl_->At(timer).interval; }
 bool FakePlatform::Checked(ControlId checkBox) { return impl_->At(checkBox).checked; }

@@ -98,6 +98,11 @@ public:
     // due and not yet handed over; bytes due later still arrive if it is open by then.
     void Receive(const std::string& bytes);
     void ReceiveAt(long long timeMs, const std::string& bytes);
+    // The device goes away while the port is open: the port closes (undelivered bytes are
+    // dropped) and SerialPort.Lost is raised, as the real port does on a hang-up. Nothing
+    // happens while the port is closed.
+    void LosePort();
+    void LosePortAt(long long timeMs);
 
     // Editing without events, as a user would: Type sets an edit box's text (a box that
     // upper-cases typed letters does so); Choose selects an item of a choice list.
@@ -114,6 +119,7 @@ public:
     // default extension to a name without one) or nullopt for Cancel; empty: Cancel.
     std::deque<std::optional<std::string>> fileDialogAnswers;
     // Serial port: the next results of OpenSerialPort attempts; when empty, `portAvailable`.
+    // As on the real port, a baud rate of 0 never opens (it still takes its scripted result).
     std::deque<bool> openResults;
     bool portAvailable = true;
     bool writesFail = false;  // an open port whose writes fail (device gone)

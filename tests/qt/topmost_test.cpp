@@ -1,0 +1,187 @@
+// The topmost box on a real X server (Xvfb) under a real window manager (openbox): the
+// window is kept above the others by telling the window manager, on the same native
+// window, rather than by re-creating it.
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/qt_harness.h"
+#include "ui/definition.h"
+
+using platform::Property;
+using qttest::QtRun;
+
+namespace {
+
+// An X server and a window manager of our own, started before Qt and ended after it.
+class XSession {
+public:
+    XSession() {
+        const std::string xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString();
+        const std::string wm = QStandardPaths::findExecutable(QStringLiteral("openbox")).toStdString();
+        const std::string xprop = QStandardPaths::findExecutable(QStringLiteral("xprop")).toStdString();
+        if (xvfb.empty() || wm.empty() || xprop.empty()) {
+            missing_ = "Xvfb, openbox and xprop are needed (scripts/setup.sh installs them)";
+            return;
+        }
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        server_ = ::fork();
+        if (server_ == 0) {
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        // Xvfb writes its display number once it takes connections.
+        std::string number;
+        char c;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(ready[0]);
+        if (server_ < 0 || number.empty()) return;
+        display_ = ":" + number;
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+        wm_ = ::fork();
+        if (wm_ == 0) {
+            ::execl(wm.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The window manager is there once it has announced itself on the root window.
+        for (int i = 0; i < 200 && !managed_; ++i) {
+            managed_ = RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            if (!managed_) ::usleep(50 * 1000);
+        }
+    }
+    ~XSession() {
+        for (pid_t pid : {wm_, server_}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ready() const { return managed_; }
+    const std::string& missing() const { return missing_; }
+
+    static std::string RootProperty(const char* name) { return Run("xprop -root " + std::string(name)); }
+    static std::string WindowProperty(WId window, const char* name) {
+        return Run("xprop -id " + std::to_string(window) + " " + name);
+    }
+
+private:
+    static std::string Run(const std::string& command) {
+        std::string out;
+        if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            ::pclose(pipe);
+        }
+        return out;
+    }
+
+    pid_t server_ = -1;
+    pid_t wm_ = -1;
+    std::string display_;
+    std::string missing_;
+    bool managed_ = false;
+};
+
+XSession* session = nullptr;
+
+bool Above(WId window) {
+    return XSession::WindowProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
+// Position of the window in the manager's stacking order, bottom first (-1: not listed).
+int StackingPlace(WId window) {
+    const std::string list = XSession::RootProperty("_NET_CLIENT_LIST_STACKING");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+    const std::size_t at = list.find(id);
+    if (at == std::string::npos) return -1;
+    int place = 0;
+    for (std::size_t i = 0; i < at; ++i) place += list[i] == ',' ? 1 : 0;
+    return place;
+}
+
+}  // namespace
+
+class TopmostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (!session->missing().empty()) QSKIP(session->missing().c_str());
+        QVERIFY2(session->ready(), "no window manager came up");
+    }
+
+    void topmostIsSetOnTheSameWindow() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        QWidget* window = p.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const WId id = window->winId();
+        QWindow* native = window->windowHandle();
+        QVERIFY(!Above(id));
+
+        // Another program's window, active and over ours.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.setGeometry(100, 100, 300, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY(StackingPlace(other.winId()) > StackingPlace(id));
+
+        platform::SetInt(p, ui::MainWindowId(), Property::WindowTopmost, 1);
+        QCOMPARE(platform::GetInt(p, ui::MainWindowId(), Property::WindowTopmost), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Above(id), 5000);
+        QCOMPARE(window->winId(), id);  // the same native window, never re-created
+        QCOMPARE(window->windowHandle(), native);
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY(StackingPlace(id) > StackingPlace(other.winId()));
+        // It stays above even when the other window is the active one.
+        other.activateWindow();
+        other.raise();
+        QTest::qWait(200);
+        QVERIFY(StackingPlace(id) > StackingPlace(other.winId()));
+
+        platform::SetInt(p, ui::MainWindowId(), Property::WindowTopmost, 0);
+        QCOMPARE(platform::GetInt(p, ui::MainWindowId(), Property::WindowTopmost), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!Above(id), 5000);
+        QCOMPARE(window->winId(), id);
+        QVERIFY(window->isVisible());
+        other.raise();
+        other.activateWindow();
+        QTRY_VERIFY(StackingPlace(other.winId()) > StackingPlace(id));
+    }
+};
+
+int main(int argc, char** argv) {
+    // Before Qt starts any thread: the X server and the window manager are forked here.
+    XSession x;
+    session = &x;
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        TopmostTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "topmost_test.moc"
