@@ -1,0 +1,85 @@
+// The contract rig on the in-memory platform: virtual time, scripted user, recorded port.
+#include <deque>
+#include <utility>
+
+#include "tests/contract/rig.h"
+#include "tests/support/fake_platform.h"
+#include "ui/definition.h"
+
+namespace contract {
+
+namespace {
+
+class FakeRig : public Rig {
+public:
+    FakeRig() : p_("/nonexistent") {
+        p_.onMessageBox = [this](const fake::MessageBoxCall& call) {
+            Answer a{BoxAction::PressOk, {}};
+            if (!answers_.empty()) {
+                a = std::move(answers_.front());
+                answers_.pop_front();
+            }
+            if (a.whileOpen) a.whileOpen();
+            switch (a.action) {
+                case BoxAction::PressOk:
+                    return platform::kAnswerOk;
+                case BoxAction::PressCancel:
+                    return platform::kAnswerCancel;
+                case BoxAction::PressEscape:
+                case BoxAction::CloseBox:
+                    // As a real box: dismissing an OK-only box is its OK.
+                    return call.buttons == platform::MessageButtons::Ok ? platform::kAnswerOk : platform::kAnswerCancel;
+            }
+            return platform::kAnswerCancel;
+        };
+    }
+
+    platform::Platform& p() override { return p_; }
+
+    void Start() override {
+        p_.SetEventSink([this](const platform::Event& e) {
+            seen.push_back({e.kind, e.control, e.byte, p_.Now()});
+            if (onEvent) onEvent(e);
+        });
+        p_.Start();
+    }
+
+    long long Now() override { return p_.Now(); }
+    long long Slack() const override { return 0; }
+    void Idle(int ms) override { p_.RunFor(ms); }
+    void After(int afterMs, std::function<void()> action) override {
+        p_.ScheduleAt(p_.Now() + afterMs, std::move(action));
+    }
+    void Click(platform::ControlId control) override { p_.Click(control); }
+    void CloseWindow() override {
+        p_.CloseWindow();
+        // The contract tests probe what the platform answers after the close on purpose.
+        p_.touchesAfterClose = 0;
+    }
+    void AnswerNextBox(BoxAction action, std::function<void()> whileOpen) override {
+        answers_.push_back({action, std::move(whileOpen)});
+    }
+    void ModuleSends(const std::string& bytes) override { p_.Receive(bytes); }
+    std::string ModuleReceived(std::size_t) override {
+        const std::string all = p_.SentBytes();
+        std::string fresh = all.substr(taken_);
+        taken_ = all.size();
+        return fresh;
+    }
+    void UnplugPort() override { p_.portAvailable = false; }
+
+private:
+    struct Answer {
+        BoxAction action;
+        std::function<void()> whileOpen;
+    };
+    fake::FakePlatform p_;
+    std::deque<Answer> answers_;
+    std::size_t taken_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Rig> MakeRig() { return std::make_unique<FakeRig>(); }
+
+}  // namespace contract
