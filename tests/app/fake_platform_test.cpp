@@ -1,6 +1,7 @@
-// The in-memory platform's own rules. Every other test relies on them, so the subtle
-// ones (timer periods, nested pauses, closing inside a pause, the port's discarding of
-// stale bytes) are pinned down here against a sink that only records.
+// What only the in-memory platform promises the unit tests: exact virtual times (timer
+// periods, nested pauses, closing inside a pause, stale bytes at a reopen), its scripted
+// answers and its records. The rules it shares with the Qt platform are held against
+// both in tests/contract/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,37 +91,6 @@ TEST_F(FakeTest, NestedPausesRunLaterEventsAndNeverTurnTheClockBack) {
                                              "outer done@110"}));
     EXPECT_TRUE(p.WaitWithMessages(0));
     EXPECT_EQ(p.Now(), 110);
-}
-
-TEST_F(FakeTest, ClicksReachHandlersOnlyLikeRealClicks) {
-    const auto button = ui::ClearLogButton();
-    const auto box = ui::TopmostCheckBox();
-
-    platform::SetInt(p, button, Property::Disabled, 1);
-    p.Click(button);
-    EXPECT_TRUE(seen.empty()) << "a disabled button was clicked";
-    platform::SetInt(p, button, Property::Disabled, 0);
-
-    // The check box is already toggled when its handler runs.
-    bool checkedInHandler = false;
-    onEvent = [&](const platform::Event& e) {
-        if (e.kind == EventKind::CheckBoxClicked)
-            checkedInHandler = platform::GetInt(p, box, Property::CheckBoxChecked);
-    };
-    p.Click(box);
-    EXPECT_TRUE(checkedInHandler);
-
-    // While a message box is open the window takes no input.
-    seen.clear();
-    p.onMessageBox = [&](const fake::MessageBoxCall&) {
-        p.Click(button);
-        return platform::kAnswerCancel;
-    };
-    EXPECT_EQ(p.ShowMessageBox("?", platform::MessageButtons::OkCancel, ""), platform::kAnswerCancel);
-    EXPECT_TRUE(seen.empty());
-    p.Click(button);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].kind, EventKind::ButtonClicked);
 }
 
 TEST_F(FakeTest, ClosingDuringAPauseRunsTheShutDownThereAndEndsEverything) {
@@ -218,7 +188,7 @@ TEST_F(FakeTest, FileDialogAddsTheDefaultExtensionOnlyToANameWithoutOne) {
     EXPECT_EQ(p.fileDialogs[1].defaultExtension, ".zxqlb");
 }
 
-TEST_F(FakeTest, ControlsKeepTheirRules) {
+TEST_F(FakeTest, TypingAndTheProgressRecord) {
     // Typing upper-cases letters in a code box, but never the trail byte of a GBK character.
     p.Type(ui::CodeBox(1), std::string("ab\x81"
                                        "a"
@@ -230,60 +200,6 @@ TEST_F(FakeTest, ControlsKeepTheirRules) {
                                                   6));
     p.Type(ui::PortNumberBox(), "com3");
     EXPECT_EQ(p.Text(ui::PortNumberBox()), "com3");
-
-    // The receive log's byte limit, on appending and on setting, never splitting a character.
-    const auto log = ui::ReceiveLog();
-    platform::SetText(p, log, Property::EditText, std::string(20001, 'x'));
-    EXPECT_EQ(p.Text(log).size(), 20000u);
-    platform::SetText(p, log, Property::EditText, std::string(19999, 'x'));
-    p.AppendEditText(log, "\xd6\xd0");
-    EXPECT_EQ(p.Text(log).size(), 19999u);
-    p.AppendEditText(log, "yz");
-    EXPECT_EQ(p.Text(log), std::string(19999, 'x') + "y");
-    // As in the real log: a break is CR LF whatever was appended, and a cut never keeps the
-    // CR of one without its LF.
-    platform::SetText(p, log, Property::EditText, std::string(19999, 'x'));
-    p.AppendEditText(log, "\r\nz");
-    EXPECT_EQ(p.Text(log), std::string(19999, 'x'));
-    platform::SetText(p, log, Property::EditText, std::string(19998, 'x') + "\r\n");
-    EXPECT_EQ(p.Text(log), std::string(19998, 'x') + "\r\n");
-    platform::SetText(p, log, Property::EditText, "a\nb\rc");
-    EXPECT_EQ(p.Text(log), "a\r\nb\r\nc");
-
-    // The status bar reads back what it shows, as the real one does.
-    p.SetStatusPartText(ui::StatusBar(), 0, "状态：x");
-    EXPECT_EQ(platform::GetText(p, ui::StatusBar(), Property::EditText), "状态：x");
-
-    // Choice lists: selection clamps, the text follows the selection, refilling empties it.
-    const auto combo = ui::ReportChannelChoice();
-    EXPECT_EQ(p.Selection(combo), -1);
-    p.AddComboItem(combo, "a");
-    p.AddComboItem(combo, "b");
-    EXPECT_EQ(p.Selection(combo), -1);
-    EXPECT_EQ(platform::GetText(p, combo, Property::ComboText), "");
-    platform::SetInt(p, combo, Property::ComboSelection, 9);
-    EXPECT_EQ(platform::GetText(p, combo, Property::ComboText), "b");
-    platform::SetInt(p, combo, Property::ComboSelection, -5);
-    EXPECT_EQ(p.Selection(combo), -1);
-    p.Choose(combo, 0);
-    EXPECT_EQ(p.Text(combo), "a");
-    p.ClearComboItems(combo);
-    EXPECT_EQ(p.Selection(combo), -1);
-    EXPECT_TRUE(p.Items(combo).empty());
-
-    // The port control's clamps.
-    const auto port = ui::SerialPort();
-    platform::SetInt(p, port, Property::PortNumber, 0);
-    platform::SetInt(p, port, Property::PortBaudRate, -9600);
-    EXPECT_EQ(platform::GetInt(p, port, Property::PortNumber), 1);
-    EXPECT_EQ(platform::GetInt(p, port, Property::PortBaudRate), 0);
-    // Data bits, stop bits and parity are the port's own.
-    platform::SetInt(p, port, Property::PortDataBits, 7);
-    platform::SetInt(p, port, Property::PortStopBits, 3);
-    platform::SetInt(p, port, Property::PortParityCheck, 1);
-    EXPECT_EQ(platform::GetInt(p, port, Property::PortDataBits), 8);
-    EXPECT_EQ(platform::GetInt(p, port, Property::PortStopBits), 1);
-    EXPECT_EQ(platform::GetInt(p, port, Property::PortParityCheck), 0);
 
     // Every progress position is recorded with its time.
     p.RunFor(5);

@@ -385,6 +385,30 @@ TEST_F(Contract, APortWithoutADeviceOrABaudRateDoesNotOpen) {
     EXPECT_FALSE(p.SendSerialBytes(port, "x"));
 }
 
+TEST_F(Contract, ADeviceThatGoesAwayClosesThePortAndSaysSoOnce) {
+    const auto port = ui::SerialPort();
+    ASSERT_TRUE(p.OpenSerialPort(port));
+    rig->PullDevice();
+    IdleUntil(EventKind::PortLost, 1);
+    rig->Idle(100);
+    ASSERT_EQ(Count(EventKind::PortLost), 1u);
+    EXPECT_EQ(rig->seen.back().kind, EventKind::PortLost);
+    EXPECT_FALSE(p.SendSerialBytes(port, "x"));
+
+    // A port the tool closes itself is not lost.
+    rig->onEvent = nullptr;
+    p.CloseSerialPort(port);
+    rig->Idle(100);
+    EXPECT_EQ(Count(EventKind::PortLost), 1u);
+}
+
+TEST_F(Contract, TheProgressBarKeepsItsPositionWithinItsRange) {
+    for (const auto& [set, read] : {std::pair{73, 73}, std::pair{140, 100}, std::pair{-5, 0}, std::pair{0, 0}}) {
+        platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, set);
+        EXPECT_EQ(platform::GetInt(p, ui::ProgressBar(), Property::ProgressPosition), read) << "set " << set;
+    }
+}
+
 TEST_F(Contract, TheStatusBarReadsAsItShows) {
     p.SetStatusPartText(ui::StatusBar(), 0, "\xd7\xb4\xcc\xac");
     EXPECT_EQ(platform::GetText(p, ui::StatusBar(), Property::EditText), "\xd7\xb4\xcc\xac");

@@ -67,6 +67,10 @@ public:
         return fresh;
     }
     void UnplugPort() override { p_.portAvailable = false; }
+    void PullDevice() override {
+        p_.LosePort();
+        UnplugPort();
+    }
 
 private:
     struct Answer {

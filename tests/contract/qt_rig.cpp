@@ -75,6 +75,10 @@ public:
         return got;
     }
     void UnplugPort() override { dir_.removeLink(); }
+    void PullDevice() override {
+        module_.closeFarSide();
+        UnplugPort();
+    }
 
 private:
     struct Answer {

@@ -56,6 +56,8 @@ public:
     virtual std::string ModuleReceived(std::size_t n) = 0;
     // Port number 1 has no device any more, as when its adapter is unplugged.
     virtual void UnplugPort() = 0;
+    // The device goes away under an open port: the far side hangs up, then unplugged.
+    virtual void PullDevice() = 0;
 
     std::vector<Seen> seen;
     std::function<void(const platform::Event&)> onEvent;

@@ -76,75 +76,40 @@ bool Confirm(QFileDialog* d) {
 class DialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void messageBoxAnswersAndKeepsTicksGoing() {
+    // How a box looks; which answer each way of closing it gives is a rule of both
+    // platforms, held in the contract tests.
+    void messageBoxShowsItsTextPlainWithoutIcon() {
         QtRun run;
         QtPlatform& p = run.p();
 
-        // Esc on an OK/Cancel box is Cancel. While it is open, timer ticks are handled:
-        // the reply timer's tick ends the log line and stops the timer.
         QString caption, text;
         bool iconless = false;
-        std::string logWhileOpen;
-        platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 11);
+        int buttons = 0;
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             caption = box->windowTitle();
             text = box->text();
             iconless = box->icon() == QMessageBox::NoIcon;
-            QTest::qWait(100);
-            logWhileOpen = platform::GetText(p, ui::ReceiveLog(), Property::EditText);
+            buttons = static_cast<int>(box->buttons().size());
             QTest::keyClick(box, Qt::Key_Escape);
         });
-        const int answer = p.ShowMessageBox(Gbk(QStringLiteral("确认擦除区块1")), MessageButtons::OkCancel, "");
-        QCOMPARE(answer, platform::kAnswerCancel);
+        p.ShowMessageBox(Gbk(QStringLiteral("确认擦除区块1")), MessageButtons::OkCancel, "");
         QCOMPARE(caption, QStringLiteral("信息："));
         QCOMPARE(text, QStringLiteral("确认擦除区块1"));
         QVERIFY(iconless);
-        QCOMPARE(logWhileOpen, std::string("\r\n"));
-        QCOMPARE(run.count(EventKind::TimerTick, ui::ReplyTimer()), 1);
+        QCOMPARE(buttons, 2);
 
-        // OK answers 0; a caption that is given is shown; CR LF breaks become line breaks.
+        // A caption that is given is shown; CR LF breaks become line breaks; an OK box has
+        // only its OK button.
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             caption = box->windowTitle();
             text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
-        QCOMPARE(p.ShowMessageBox("A\r\nB", MessageButtons::OkCancel, "Title"), platform::kAnswerOk);
-        QCOMPARE(caption, QStringLiteral("Title"));
-        QCOMPARE(text, QStringLiteral("A\nB"));
-
-        // Closing an OK/Cancel box by its close button is Cancel too.
-        WhenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
-        QCOMPARE(p.ShowMessageBox("x", MessageButtons::OkCancel, ""), platform::kAnswerCancel);
-
-        // An OK box has only its OK button.
-        int buttons = 0;
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
             buttons = static_cast<int>(box->buttons().size());
             QTest::keyClick(box, Qt::Key_Return);
         });
-        QCOMPARE(p.ShowMessageBox("x", MessageButtons::Ok, ""), platform::kAnswerOk);
+        QCOMPARE(p.ShowMessageBox("A\r\nB", MessageButtons::Ok, "Title"), platform::kAnswerOk);
+        QCOMPARE(caption, QStringLiteral("Title"));
+        QCOMPARE(text, QStringLiteral("A\nB"));
         QCOMPARE(buttons, 1);
-    }
-
-    // An OK-only box has no other answer: Esc and its close box answer OK, like its button.
-    void okOnlyBoxAnswersOkHoweverItIsClosed_data() {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Esc") << true;
-        QTest::newRow("close box") << false;
-    }
-    void okOnlyBoxAnswersOkHoweverItIsClosed() {
-        QFETCH(bool, escape);
-        QtRun run;
-        bool closed = false;
-        WhenModal<QMessageBox>([&](QMessageBox* box) {
-            if (escape)
-                QTest::keyClick(box, Qt::Key_Escape);
-            else
-                box->close();
-            closed = !box->isVisible();
-        });
-        QCOMPARE(run.p().ShowMessageBox("x", MessageButtons::Ok, ""), platform::kAnswerOk);
-        QVERIFY(closed);
     }
 
     void openDialogTakesOnlyAnExistingFile() {

@@ -17,33 +17,6 @@ using qttest::QtRun;
 class PauseTest : public QObject {
     Q_OBJECT
 private slots:
-    void pauseLastsItsTimeAndDispatchesInside() {
-        QtRun run;
-        QtPlatform& p = run.p();
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(p.WaitWithMessages(0));
-        QVERIFY(p.WaitWithMessages(-20));
-        QVERIFY(clock.elapsed() < 1000);
-
-        // The reply timer ticks inside the pause and its handler runs there.
-        platform::SetInt(p, ui::ReplyTimer(), Property::TimerInterval, 11);
-        clock.restart();
-        QVERIFY(p.WaitWithMessages(200));
-        const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 199, qPrintable(QString::number(took)));
-        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
-        QCOMPARE(run.count(EventKind::TimerTick, ui::ReplyTimer()), 1);
-        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string("\r\n"));
-
-        // A click inside a pause runs its handler there.
-        auto* clear = qobject_cast<QPushButton*>(p.widget(ui::ClearLogButton()));
-        QTimer::singleShot(20, clear, [clear] { clear->click(); });
-        QVERIFY(p.WaitWithMessages(150));
-        QCOMPARE(run.count(EventKind::ButtonClicked, ui::ClearLogButton()), 1);
-        QCOMPARE(platform::GetText(p, ui::ReceiveLog(), Property::EditText), std::string());
-    }
-
     void closingDuringAPauseEndsItAndTheWindow() {
         QtRun run;
         QtPlatform& p = run.p();

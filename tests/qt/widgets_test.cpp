@@ -80,7 +80,7 @@ private slots:
         }
     }
 
-    void receiveLogKeepsItsByteLimitAndAppendsAtTheEnd() {
+    void receiveLogAppendsAtTheEndAndKeepsTheUserWithinItsLimit() {
         QtRun run;
         QtPlatform& p = run.p();
         auto* log = qobject_cast<QPlainTextEdit*>(p.widget(ui::ReceiveLog()));
@@ -101,20 +101,11 @@ private slots:
         QCOMPARE(log->toPlainText(), FromGbk(LogText(p)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
 
-        // 20000 bytes, a line break counting two and a Chinese character two.
+        // Filled to its limit, it still shows the end. (The limit's cut is a rule of both
+        // platforms, held in the contract tests.)
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
-        p.AppendEditText(ui::ReceiveLog(), std::string(19995, 'A') + "\r\n");  // 19997 bytes
-        const std::string wide = Gbk(QStringLiteral("中文"));                  // 4 bytes
-        p.AppendEditText(ui::ReceiveLog(), wide);                              // only the first character fits
-        QCOMPARE(LogText(p).size(), std::size_t(19999));
-        QCOMPARE(LogText(p).substr(19997), Gbk(QStringLiteral("中")));
-        p.AppendEditText(ui::ReceiveLog(), wide);  // one byte left: no half character
-        QCOMPARE(LogText(p).size(), std::size_t(19999));
-        p.AppendEditText(ui::ReceiveLog(), "\r\nB");  // never half a line break either
-        QCOMPARE(LogText(p).size(), std::size_t(19999));
-        p.AppendEditText(ui::ReceiveLog(), "BC");
+        p.AppendEditText(ui::ReceiveLog(), std::string(19995, 'A') + "\r\nBCD");
         QCOMPARE(LogText(p).size(), std::size_t(20000));
-        QCOMPARE(LogText(p).back(), 'B');
         WaitShown(log);
         QVERIFY(log->verticalScrollBar()->maximum() > 0);
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
@@ -322,33 +313,12 @@ private slots:
         }
     }
 
-    void choiceListsSelectAndRefillByTheirRules() {
+    void closingTheReportKindListRunsItsHandlerWithThePick() {
         QtRun run;
         QtPlatform& p = run.p();
         const platform::ControlId channel = ui::ReportChannelChoice();
         auto* channelBox = qobject_cast<QComboBox*>(p.widget(channel));
         QCOMPARE(channelBox->count(), 0);
-        QCOMPARE(platform::GetInt(p, channel, Property::ComboSelection), -1);
-
-        // Adding items selects nothing, unlike a plain QComboBox.
-        p.AddComboItem(channel, Gbk(QStringLiteral("禁用")));
-        p.AddComboItem(channel, Gbk(QStringLiteral("第1路")));
-        QCOMPARE(channelBox->count(), 2);
-        QCOMPARE(platform::GetInt(p, channel, Property::ComboSelection), -1);
-        QCOMPARE(platform::GetText(p, channel, Property::ComboText), std::string());
-        platform::SetInt(p, channel, Property::ComboSelection, 9);
-        QCOMPARE(platform::GetText(p, channel, Property::ComboText), Gbk(QStringLiteral("第1路")));
-        p.ClearComboItems(channel);
-        QCOMPARE(channelBox->count(), 0);
-        QCOMPARE(platform::GetInt(p, channel, Property::ComboSelection), -1);
-
-        // A row list that is refilled gets its own items; the other rows keep the shared ones.
-        const platform::ControlId row = ui::CircuitChoice(5);
-        platform::SetInt(p, row, Property::ComboSelection, 3);
-        p.AddComboItem(row, "X");
-        QCOMPARE(qobject_cast<QComboBox*>(p.widget(row))->count(), 66);
-        QCOMPARE(platform::GetInt(p, row, Property::ComboSelection), 3);
-        QCOMPARE(qobject_cast<QComboBox*>(p.widget(ui::CircuitChoice(6)))->count(), 65);
 
         // Closing the report-kind list, picked or not, runs its handler with the pick in place.
         const platform::ControlId kind = ui::ReportKindChoice();
@@ -376,37 +346,6 @@ private slots:
         QCOMPARE(run.count(EventKind::ComboListClosed, kind), 2);
     }
 
-    void timersFollowTheIntervalRules() {
-        QtRun run;
-        QtPlatform& p = run.p();
-        const platform::ControlId id = ui::HelpTimer();
-        QTimer* timer = p.timer(id);
-        QVERIFY(timer);
-        QVERIFY(!timer->isActive());
-        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
-
-        platform::SetInt(p, id, Property::TimerInterval, 1000);
-        QVERIFY(timer->isActive());
-        QTest::qWait(300);
-        // The same period again keeps the phase: at least the 300 ms already gone stay gone.
-        platform::SetInt(p, id, Property::TimerInterval, 1000);
-        QVERIFY(timer->remainingTime() <= 701);
-        // Another period starts afresh from now.
-        platform::SetInt(p, id, Property::TimerInterval, 5000);
-        QVERIFY(timer->remainingTime() > 4000);
-        QCOMPARE(platform::GetInt(p, id, Property::TimerInterval), 5000);
-        platform::SetInt(p, id, Property::TimerInterval, 0);
-        QVERIFY(!timer->isActive());
-        QCOMPARE(platform::GetInt(p, id, Property::TimerInterval), 0);
-
-        // Ticks reach the wiring: the help timer's handler stops its timer.
-        platform::SetInt(p, id, Property::TimerInterval, 10);
-        QTRY_COMPARE(run.count(EventKind::TimerTick, id), 1);
-        QCOMPARE(platform::GetInt(p, id, Property::TimerInterval), 0);
-        QTest::qWait(50);
-        QCOMPARE(run.count(EventKind::TimerTick, id), 1);
-    }
-
     void windowAndBarProperties() {
         QtRun run;
         QtPlatform& p = run.p();
@@ -430,21 +369,6 @@ private slots:
         QCOMPARE(bar->value(), 73);
         platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 140);
         QCOMPARE(platform::GetInt(p, ui::ProgressBar(), Property::ProgressPosition), 100);
-
-        // The hidden reply buffer has no widget but keeps its text.
-        QVERIFY(!p.widget(ui::ReplyBuffer()));
-        p.AppendEditText(ui::ReplyBuffer(), "01 ");
-        p.AppendEditText(ui::ReplyBuffer(), "77 ");
-        QCOMPARE(platform::GetText(p, ui::ReplyBuffer(), Property::EditText), std::string("01 77 "));
-
-        // The port control clamps as the logic expects and reports its fixed settings.
-        platform::SetInt(p, ui::SerialPort(), Property::PortNumber, -4);
-        platform::SetInt(p, ui::SerialPort(), Property::PortBaudRate, -9600);
-        QCOMPARE(platform::GetInt(p, ui::SerialPort(), Property::PortNumber), 1);
-        QCOMPARE(platform::GetInt(p, ui::SerialPort(), Property::PortBaudRate), 0);
-        QCOMPARE(platform::GetInt(p, ui::SerialPort(), Property::PortDataBits), 8);
-        QCOMPARE(platform::GetInt(p, ui::SerialPort(), Property::PortStopBits), 1);
-        QCOMPARE(platform::GetInt(p, ui::SerialPort(), Property::PortParityCheck), 0);
     }
 };
 

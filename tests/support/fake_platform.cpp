@@ -151,8 +151,10 @@ struct FakePlatform::Impl {
 
     // Runs everything due up to `end`, moving the clock to each item's time. Re-entrant: an
     // item may pause, which runs later items from inside this loop.
-    void RunUntil(long long end) {
-        while (!queue.empty()) {
+    // A pause (untilClosed) ends when the window goes, as the real one does; the main
+    // loop between user actions runs on.
+    void RunUntil(long long end, bool untilClosed = false) {
+        while (!queue.empty() && !(untilClosed && !alive)) {
             auto it = queue.begin();
             if (it->first.first > end) break;
             long long at = it->first.first;
@@ -161,6 +163,7 @@ struct FakePlatform::Impl {
             if (at > now) now = at;
             item.run();
         }
+        if (untilClosed && !alive) return;
         if (end > now) now = end;
     }
 
@@ -419,7 +422,7 @@ void FakePlatform::SetVisualStyle(int scheme) { impl_->visualStyle = scheme; }
 
 bool FakePlatform::WaitWithMessages(int ms) {
     if (!impl_->alive) return false;
-    if (ms > 0) impl_->RunUntil(impl_->now + ms);
+    if (ms > 0) impl_->RunUntil(impl_->now + ms, true);
     return impl_->alive;
 }
 
