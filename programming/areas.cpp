@@ -68,6 +68,8 @@ void SendEntries(Platform& p, FrameSender& sender, int area) {
 
 }  // namespace
 
+// 100 / 41 rounded up in its fourth decimal, so that the last entry reaches 100
+// (41 x 2.4391 = 100.003) where 2.4390 would leave the bar at 99.
 int WriteProgress(int entry) { return static_cast<int>(entry * 2.4391); }
 
 void WriteLearningArea(Platform& p, int area) {
