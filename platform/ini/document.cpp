@@ -1,0 +1,609 @@
+// The private-profile rules of INI.md (beside DESIGN.md) over a document in memory.
+//
+// How it works:
+//  - A file is held as its text (GBK bytes, or UTF-16 code units after a byte-order mark)
+//    and one small record per line (offset, length, line-end length, kind). Consecutive
+//    blank lines share one record. Names and values are found again from the line's text
+//    when they are needed, so a file of tens of megabytes costs little more than its text.
+//  - The first section of each name is found through a table built when the file is
+//    parsed, so a lookup does not walk the headers of the file.
+//  - Writing a key is one edit: records [a, b) are replaced by a few new lines, spliced
+//    into the text where they belong; every other byte is carried over untouched. The
+//    lines from the edit on are split again until they meet a line start of the old text,
+//    so the records are always those a fresh parse of the bytes would give.
+#include "platform/ini/document.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/gbk.h"
+
+namespace platform::ini {
+
+namespace {
+
+// GetPrivateProfileStringA's 10240-byte buffer less its terminating zero.
+constexpr std::size_t kValueLimit = 10239;
+// The line records must stay addressable in 32 bits.
+constexpr std::size_t kMaxFileBytes = Document::kMaxBytes;
+static_assert(kMaxFileBytes < (std::size_t{1} << 32));
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+// The code of a text unit: a byte of GBK text, or a UTF-16 code unit.
+inline unsigned Code(char c) { return static_cast<unsigned char>(c); }
+inline unsigned Code(char16_t c) { return c; }
+
+inline bool IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+inline unsigned FoldAscii(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// Length in units of the character that starts at s[i]: a GBK lead byte takes the next byte
+// with it, whatever it is; a UTF-16 unit is a character of its own (a surrogate is never
+// syntax, so pairing them changes nothing here).
+inline std::size_t Step(std::string_view s, std::size_t i) {
+    const unsigned b = Code(s[i]);
+    return (b >= 0x81 && b <= 0xFE && i + 1 < s.size()) ? 2 : 1;
+}
+inline std::size_t Step(std::u16string_view, std::size_t) { return 1; }
+
+template <class C>
+using View = std::basic_string_view<C>;
+template <class C>
+using Text = std::basic_string<C>;
+
+template <class C>
+View<C> DropLeadingBlanks(View<C> s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(Code(s[i]))) ++i;  // a blank is never part of a character
+    return s.substr(i);
+}
+
+// Trims blanks at both ends, by characters (a trail byte equal to a blank is no blank).
+template <class C>
+View<C> TrimBlanks(View<C> s) {
+    s = DropLeadingBlanks(s);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = Step(s, i);
+        if (len != 1 || !IsBlank(Code(s[i]))) end = i + len;
+        i += len;
+    }
+    return s.substr(0, end);
+}
+
+// Names compare case-insensitively for ASCII letters only, and only as whole characters:
+// equal texts have the same characters, and a trail byte is compared as it is.
+template <class C>
+bool NamesEqual(View<C> a, View<C> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t len = Step(a, i);
+        if (len == 1) {
+            if (FoldAscii(Code(a[i])) != FoldAscii(Code(b[i]))) return false;
+        } else if (a.compare(i, len, b, i, len) != 0) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// The name as the tables key it: ASCII letters folded, as whole characters only, so two
+// names are NamesEqual exactly when their folded forms are equal.
+template <class C>
+Text<C> Folded(View<C> s) {
+    Text<C> out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        const std::size_t len = Step(View<C>(out), i);
+        if (len == 1) out[i] = static_cast<C>(FoldAscii(Code(out[i])));
+        i += len;
+    }
+    return out;
+}
+
+// An argument of the Windows A functions is a C string: it ends at its first zero byte.
+std::string_view CString(std::string_view s) {
+    const std::size_t zero = s.find('\0');
+    return zero == std::string_view::npos ? s : s.substr(0, zero);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+enum class Kind : std::uint8_t { Blank, Header, Entry };
+
+struct Parsed {
+    Kind kind = Kind::Blank;
+    std::size_t nameBegin = 0, nameEnd = 0;  // section name of a header, key of an entry
+    bool hasValue = false;                   // an entry with "="
+    std::size_t valueBegin = 0, valueEnd = 0;
+};
+
+// Parses the text of one line (without its line end).
+template <class C>
+Parsed ParseLine(View<C> s) {
+    Parsed p;
+    const std::size_t n = s.size();
+    std::size_t first = 0;
+    while (first < n && IsBlank(Code(s[first]))) ++first;
+    if (first == n) return p;
+
+    constexpr std::size_t npos = std::size_t(-1);
+    std::size_t lastEnd = first;  // end of the last non-blank character so far
+    std::size_t equals = npos, nameEndAtEquals = 0;
+    std::size_t bracket = npos, nameEndAtBracket = 0;
+    for (std::size_t i = first; i < n;) {
+        const std::size_t len = Step(s, i);
+        const unsigned c = Code(s[i]);
+        if (len == 1) {
+            if (c == '=' && equals == npos) {
+                equals = i;
+                nameEndAtEquals = lastEnd;
+            } else if (c == ']') {
+                bracket = i;
+                nameEndAtBracket = lastEnd;
+            }
+        }
+        if (len != 1 || !IsBlank(c)) lastEnd = i + len;
+        i += len;
+    }
+
+    if (Code(s[first]) == '[' && bracket != npos) {
+        p.kind = Kind::Header;
+        std::size_t begin = first + 1;
+        while (begin < bracket && IsBlank(Code(s[begin]))) ++begin;
+        p.nameBegin = begin;
+        p.nameEnd = std::max(begin, nameEndAtBracket);
+        return p;
+    }
+    p.kind = Kind::Entry;
+    p.nameBegin = first;
+    if (equals == npos) {
+        p.nameEnd = lastEnd;
+        return p;
+    }
+    p.nameEnd = nameEndAtEquals;
+    p.hasValue = true;
+    std::size_t begin = equals + 1;
+    while (begin < n && IsBlank(Code(s[begin]))) ++begin;
+    p.valueBegin = begin;
+    p.valueEnd = std::max(begin, lastEnd);
+    return p;
+}
+
+struct Rec {
+    std::uint32_t off;  // in units of the document's text
+    std::uint32_t len;  // line end included
+    std::uint8_t endLen;
+    Kind kind;
+};
+
+// The line that starts at text[start]: where it ends (line end included) and how long its
+// line end is. A lead byte takes the next byte with it even when that is a CR or an LF.
+template <class C>
+std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
+    const std::size_t n = text.size();
+    for (std::size_t i = start; i < n; i += Step(text, i)) {
+        const unsigned c = Code(text[i]);
+        if (c == '\n') return {i + 1, 1};
+        if (c == '\r')
+            return (i + 1 < n && Code(text[i + 1]) == '\n') ? std::pair{i + 2, std::size_t{2}}
+                                                            : std::pair{i + 1, std::size_t{1}};
+    }
+    return {n, 0};
+}
+
+// Appends the record of text[start, end); consecutive blank lines share one record.
+template <class C>
+void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, std::vector<Rec>& out) {
+    const Kind kind = ParseLine(text.substr(start, end - endLen - start)).kind;
+    if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank &&
+        out.back().off + out.back().len == start) {
+        out.back().len += static_cast<std::uint32_t>(end - start);
+        out.back().endLen = static_cast<std::uint8_t>(endLen);
+        return;
+    }
+    out.push_back(Rec{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
+                      static_cast<std::uint8_t>(endLen), kind});
+}
+
+template <class C>
+void SplitLines(View<C> text, std::vector<Rec>& out) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [end, endLen] = LineAt(text, pos);
+        PushLine(text, pos, end, endLen, out);
+        pos = end;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Documents
+
+template <class C>
+struct Doc {
+    Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
+    std::vector<Rec> recs;               // in file order
+    std::vector<std::uint32_t> headers;  // indices of the header records, in file order
+    std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
+
+    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len); }
+    View<C> Content(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len - recs[r].endLen); }
+
+    // The first section of each name, by its folded name: the section's number.
+    std::unordered_map<Text<C>, std::uint32_t> sections;
+
+    Text<C> HeaderName(std::size_t r) const {
+        const View<C> line = Content(r);
+        const Parsed p = ParseLine(line);
+        return Folded(line.substr(p.nameBegin, p.nameEnd - p.nameBegin));
+    }
+
+    void IndexHeaders() {
+        headers.clear();
+        sections.clear();
+        for (std::size_t r = 0; r < recs.size(); ++r)
+            if (recs[r].kind == Kind::Header) AddHeader(r);
+    }
+
+    // Records the header at record r, which follows every header there is.
+    void AddHeader(std::size_t r) {
+        headers.push_back(static_cast<std::uint32_t>(r));
+        Text<C> name = HeaderName(r);
+        // The lines above the first header are the first section with the empty name,
+        // so a "[]" further down is never reached.
+        if (!name.empty()) sections.try_emplace(std::move(name), static_cast<std::uint32_t>(headers.size()));
+    }
+
+    // Section 0 is the one above the first header (the empty name); section s >= 1 starts
+    // at headers[s - 1]. Answers [first record, end record).
+    std::pair<std::size_t, std::size_t> Range(std::size_t s) const {
+        const std::size_t begin = s == 0 ? 0 : headers[s - 1];
+        const std::size_t end = s < headers.size() ? headers[s] : recs.size();
+        return {begin, end};
+    }
+
+    // The first section of that (trimmed) name.
+    std::optional<std::size_t> FindSection(View<C> name) const {
+        if (name.empty()) return 0;
+        const auto it = sections.find(Folded(name));
+        if (it == sections.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // The first entry of that (trimmed) name in section s.
+    std::optional<std::size_t> FindKey(std::size_t s, View<C> key) const {
+        const auto [begin, end] = Range(s);
+        for (std::size_t r = begin; r < end; ++r) {
+            if (recs[r].kind != Kind::Entry) continue;
+            const View<C> line = Content(r);
+            const Parsed p = ParseLine(line);
+            if (NamesEqual(line.substr(p.nameBegin, p.nameEnd - p.nameBegin), key)) return r;
+        }
+        return std::nullopt;
+    }
+};
+
+using AnyDoc = std::variant<Doc<char>, Doc<char16_t>>;
+
+AnyDoc ParseFile(std::string bytes) {
+    if (bytes.size() >= 2 && Code(bytes[0]) == 0xFF && Code(bytes[1]) == 0xFE) {
+        Doc<char16_t> doc;
+        const std::size_t units = (bytes.size() - 2) / 2;
+        doc.text.resize(units);
+        for (std::size_t i = 0; i < units; ++i)
+            doc.text[i] = static_cast<char16_t>(Code(bytes[2 + 2 * i]) | (Code(bytes[3 + 2 * i]) << 8));
+        if ((bytes.size() - 2) % 2 != 0) doc.tail.assign(1, bytes.back());
+        SplitLines<char16_t>(doc.text, doc.recs);
+        doc.IndexHeaders();
+        return doc;
+    }
+    Doc<char> doc;
+    doc.text = std::move(bytes);
+    SplitLines<char>(doc.text, doc.recs);
+    doc.IndexHeaders();
+    return doc;
+}
+
+// The caller's GBK text in the document's units.
+View<char> Units(std::string_view gbk, std::string&) { return gbk; }
+View<char16_t> Units(std::string_view gbk, std::u16string& buffer) {
+    buffer = gbk::ToUtf16(gbk);
+    return buffer;
+}
+
+// Cuts a GBK value to kValueLimit bytes without splitting a character.
+std::string CutValue(std::string value, bool byRules) {
+    if (value.size() <= kValueLimit) return value;
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+        const std::size_t len = byRules ? Step(std::string_view(value), pos) : gbk::CharLength(value, pos);
+        if (pos + len > kValueLimit) break;
+        pos += len;
+    }
+    value.resize(pos);
+    return value;
+}
+
+template <class C>
+std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_view key) {
+    Text<C> sectionBuffer, keyBuffer;
+    const auto s = doc.FindSection(TrimBlanks(Units(CString(section), sectionBuffer)));
+    if (!s) return {};
+    const auto r = doc.FindKey(*s, TrimBlanks(Units(CString(key), keyBuffer)));
+    if (!r) return {};
+    const View<C> line = doc.Content(*r);
+    const Parsed p = ParseLine(line);
+    if (!p.hasValue) return {};
+    View<C> value = line.substr(p.valueBegin, p.valueEnd - p.valueBegin);
+
+    // One pair of matching quotes around a value of at least two characters.
+    if (!value.empty() && (Code(value[0]) == '"' || Code(value[0]) == '\'')) {
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < value.size();) {
+            last = i;
+            i += Step(value, i);
+        }
+        if (last > 0 && Step(value, last) == 1 && value[last] == value[0]) value = value.substr(1, last - 1);
+    }
+    // The caller gets a C string: the value ends at its first zero character.
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t len = Step(value, i);
+        if (len == 1 && Code(value[i]) == 0) {
+            value = value.substr(0, i);
+            break;
+        }
+        i += len;
+    }
+    if constexpr (std::is_same_v<C, char>) {
+        return CutValue(std::string(value), true);
+    } else {
+        return CutValue(gbk::FromUtf16(value), false);
+    }
+}
+
+// One change: records [a, b) are replaced by `text`, which starts at a line start and is
+// whole lines.
+template <class C>
+struct Edit {
+    std::size_t a = 0, b = 0;
+    Text<C> text;
+};
+
+template <class C>
+Text<C> Crlf() {
+    return Text<C>{C('\r'), C('\n')};
+}
+
+// The change WritePrivateProfileString would make, or nothing when the file stays as it is.
+template <class C>
+std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
+                                 const std::optional<std::string_view>& keyArg,
+                                 const std::optional<std::string_view>& valueArg) {
+    Text<C> sectionBuffer, keyBuffer, valueBuffer;
+    const View<C> section = DropLeadingBlanks(Units(sectionArg, sectionBuffer));
+    const auto s = doc.FindSection(TrimBlanks(section));
+
+    if (!keyArg) {  // no key: the section goes
+        if (!s) return std::nullopt;
+        const auto [begin, end] = doc.Range(*s);
+        if (begin == end) return std::nullopt;
+        return Edit<C>{begin, end, {}};
+    }
+    const View<C> key = DropLeadingBlanks(Units(*keyArg, keyBuffer));
+    std::optional<std::size_t> r;
+    if (s) r = doc.FindKey(*s, TrimBlanks(key));
+
+    if (!valueArg) {  // no value: the key goes
+        if (!r) return std::nullopt;
+        return Edit<C>{*r, *r + 1, {}};
+    }
+    const View<C> value = DropLeadingBlanks(Units(*valueArg, valueBuffer));
+
+    if (r) {  // an existing key: its line becomes name=value, ended as before
+        const View<C> line = doc.Content(*r);
+        const Parsed p = ParseLine(line);
+        if (p.hasValue && line.substr(p.valueBegin, p.valueEnd - p.valueBegin) == value) return std::nullopt;
+        Text<C> text(line.substr(p.nameBegin, p.nameEnd - p.nameBegin));
+        text += C('=');
+        text += value;
+        text += doc.Whole(*r).substr(line.size());
+        if (text == doc.Whole(*r)) return std::nullopt;
+        return Edit<C>{*r, *r + 1, std::move(text)};
+    }
+
+    Text<C> entry(key);
+    entry += C('=');
+    entry += value;
+    entry += Crlf<C>();
+
+    // The whole of record r, given a line end when it has none (the file's last line).
+    auto ended = [&](std::size_t rec) {
+        Text<C> text(doc.Whole(rec));
+        if (doc.recs[rec].endLen == 0) text += Crlf<C>();
+        return text;
+    };
+
+    if (s) {  // a new key: directly after the last entry of its section (or its header)
+        const auto [begin, end] = doc.Range(*s);
+        std::size_t last = end;
+        while (last > begin && doc.recs[last - 1].kind == Kind::Blank) --last;
+        if (last == begin) return Edit<C>{begin, begin, std::move(entry)};  // nothing above the first header
+        if (doc.recs[last - 1].endLen != 0) return Edit<C>{last, last, std::move(entry)};
+        return Edit<C>{last - 1, last, ended(last - 1) + entry};
+    }
+
+    // A new section: at the end, no blank line before it.
+    Text<C> text;
+    text += C('[');
+    text += section;
+    text += C(']');
+    text += Crlf<C>();
+    text += entry;
+    const std::size_t n = doc.recs.size();
+    if (n > 0 && doc.recs[n - 1].endLen == 0) return Edit<C>{n - 1, n, ended(n - 1) + text};
+    return Edit<C>{n, n, std::move(text)};
+}
+
+template <class C>
+std::size_t OffsetOf(const Doc<C>& doc, std::size_t r) {
+    return r < doc.recs.size() ? doc.recs[r].off : doc.text.size();
+}
+
+// Makes the edit: the text is spliced in place, and the lines from the edit on are split
+// again until they meet a line start of the old text: usually right after the edit's own
+// lines, later when the edit ends in half a character (a value ending in a lead byte takes
+// the CR or LF after it, and the line runs on).
+template <class C>
+void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
+    const std::size_t from = OffsetOf(doc, edit.a);
+    const std::size_t to = OffsetOf(doc, edit.b);
+    const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
+    const std::size_t n = doc.recs.size();
+    auto shifted = [&](std::size_t r) {
+        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs[r].off) + delta);
+    };
+
+    // A line ended by a lone CR before the edit takes an LF the edit may start with.
+    std::size_t first = edit.a;
+    if (first > 0) {
+        const Rec& before = doc.recs[first - 1];
+        if (before.endLen == 1 && Code(doc.text[before.off + before.len - 1]) == '\r') --first;
+    }
+    std::size_t pos = first < edit.a ? doc.recs[first].off : from;
+    doc.text.replace(from, to - from, edit.text);
+    const View<C> text(doc.text);
+    const std::size_t editEnd = from + edit.text.size();
+    std::vector<Rec> lines;
+    std::size_t next = edit.b;  // the first old record kept after the edit
+    for (;;) {
+        if (pos >= editEnd) {
+            while (next < n && shifted(next) < pos) ++next;
+            if (next < n && shifted(next) == pos) break;
+        }
+        if (pos >= text.size()) {
+            next = n;
+            break;
+        }
+        const auto [end, endLen] = LineAt(text, pos);
+        PushLine(text, pos, end, endLen, lines);
+        pos = end;
+    }
+    for (std::size_t r = next; r < n; ++r) doc.recs[r].off = static_cast<std::uint32_t>(shifted(r));
+
+    const auto isHeader = [](const Rec& rec) { return rec.kind == Kind::Header; };
+    const bool headersGone = std::any_of(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
+                                         doc.recs.begin() + static_cast<std::ptrdiff_t>(next), isHeader);
+    const bool headersCome = std::any_of(lines.begin(), lines.end(), isHeader);
+    const std::int64_t moved = static_cast<std::int64_t>(lines.size()) - static_cast<std::int64_t>(next - first);
+    doc.recs.erase(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
+                   doc.recs.begin() + static_cast<std::ptrdiff_t>(next));
+    doc.recs.insert(doc.recs.begin() + static_cast<std::ptrdiff_t>(first), lines.begin(), lines.end());
+    // The sections keep their numbers unless headers went or came in the middle.
+    if (!headersGone && !headersCome) {
+        for (std::uint32_t& h : doc.headers)
+            if (h >= next) h = static_cast<std::uint32_t>(h + moved);
+    } else if (!headersGone && next == n) {
+        for (std::size_t r = first; r < doc.recs.size(); ++r)
+            if (doc.recs[r].kind == Kind::Header) doc.AddHeader(r);
+    } else {
+        doc.IndexHeaders();
+    }
+}
+
+// The bytes of a UTF-16 file holding `text`: the byte-order mark, the text, an odd last byte.
+std::string FileBytes(const Doc<char16_t>& doc) {
+    const std::u16string& text = doc.text;
+    std::string out;
+    out.reserve(2 + text.size() * 2 + doc.tail.size());
+    out += "\xFF\xFE";
+    if constexpr (std::endian::native == std::endian::little) {
+        out.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    } else {
+        for (char16_t u : text) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+        }
+    }
+    out += doc.tail;
+    return out;
+}
+
+// Answers false when the file would grow too large; `changed` says whether it changed.
+template <class C>
+bool WriteDoc(Doc<C>& doc, std::string_view section, const std::optional<std::string_view>& key,
+              const std::optional<std::string_view>& value, bool& changed) {
+    const std::optional<Edit<C>> edit = PlanWrite(doc, section, key, value);
+    if (!edit) return true;
+    const std::size_t removed = OffsetOf(doc, edit->b) - OffsetOf(doc, edit->a);
+    if ((doc.text.size() - removed + edit->text.size()) * sizeof(C) > kMaxFileBytes) return false;
+    ApplyEdit(doc, *edit);
+    changed = true;
+    return true;
+}
+
+}  // namespace
+
+struct Document::Impl {
+    AnyDoc doc{Doc<char>{}};
+    bool changed = false;
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+
+Document Document::Parse(std::string bytes) {
+    Document d;
+    d.impl_->doc = ParseFile(std::move(bytes));
+    return d;
+}
+
+Document::Document(const Document& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+Document& Document::operator=(const Document& other) {
+    if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+    return *this;
+}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+std::string Document::Read(std::string_view section, std::string_view key) const {
+    return std::visit([&](const auto& doc) { return ValueOf(doc, section, key); }, impl_->doc);
+}
+
+bool Document::Write(std::string_view sectionArg, const std::optional<std::string_view>& keyArg,
+                     const std::optional<std::string_view>& valueArg) {
+    const std::string_view section = CString(sectionArg);
+    std::optional<std::string_view> key, value;
+    if (keyArg) key = CString(*keyArg);
+    if (valueArg) value = CString(*valueArg);
+    bool changed = false;
+    const bool ok = std::visit([&](auto& doc) { return WriteDoc(doc, section, key, value, changed); }, impl_->doc);
+    if (!changed) return ok;
+    impl_->changed = true;
+    // A GBK file whose first line now starts with FF FE reads as UTF-16 from now on.
+    if (auto* gbkDoc = std::get_if<Doc<char>>(&impl_->doc)) {
+        const std::string& text = gbkDoc->text;
+        if (text.size() >= 2 && Code(text[0]) == 0xFF && Code(text[1]) == 0xFE) {
+            std::string bytes = std::move(gbkDoc->text);
+            impl_->doc = ParseFile(std::move(bytes));
+        }
+    }
+    return ok;
+}
+
+std::string Document::Bytes() const {
+    if (const auto* gbkDoc = std::get_if<Doc<char>>(&impl_->doc)) return gbkDoc->text;
+    return FileBytes(std::get<Doc<char16_t>>(impl_->doc));
+}
+
+bool Document::Changed() const { return impl_->changed; }
+
+void Document::MarkSaved() { impl_->changed = false; }
+
+}  // namespace platform::ini
