@@ -581,7 +581,12 @@ bool Document::Write(std::string_view sectionArg, const std::optional<std::strin
     const std::string_view section = CString(sectionArg);
     std::optional<std::string_view> key, value;
     if (keyArg) key = CString(*keyArg);
-    if (valueArg) value = CString(*valueArg);
+    if (valueArg) {
+        // A value is one line: what stands after a line break would become lines of its own
+        // (a stray key, a section header) and take the rest of the file with it on reading.
+        value = CString(*valueArg);
+        value = value->substr(0, value->find_first_of("\r\n"));
+    }
     bool changed = false;
     const bool ok = std::visit([&](auto& doc) { return WriteDoc(doc, section, key, value, changed); }, impl_->doc);
     if (!changed) return ok;

@@ -28,7 +28,8 @@ public:
     // never a split character; the empty text for a missing section or key.
     std::string Read(std::string_view section, std::string_view key) const;
 
-    // WritePrivateProfileStringA: no value deletes the key, no key the section. Answers
+    // WritePrivateProfileStringA: no value deletes the key, no key the section. A value
+    // is cut at its first CR or LF, so it is never more than one line of the file. Answers
     // false, and leaves the document as it was, when the file would grow past the largest
     // one this code reads.
     bool Write(std::string_view section, const std::optional<std::string_view>& key,
