@@ -1,11 +1,15 @@
 // Files for the INI tests: a temporary folder of their own and whole-file reads and writes.
 #pragma once
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +63,46 @@ public:
 
 private:
     std::string path_;
+};
+
+// A folder with room for `bytes` only: a small tmpfs of the test's own where it may mount
+// one (as root, as CI runs), else the file-size limit while armed, which binds root too.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, std::size_t bytes) : folder_(folder), bytes_(bytes) {
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder;
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        Disarm();
+        if (mounted_) ::umount(folder_.c_str());
+    }
+    // From now on a write past the room fails.
+    void Arm() {
+        if (mounted_ || armed_) return;
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes_;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        armed_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        EXPECT_TRUE(armed_);
+    }
+    void Disarm() {
+        if (!armed_) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+        armed_ = false;
+    }
+    // The errno of a write that finds no room.
+    int FullError() const { return mounted_ ? ENOSPC : EFBIG; }
+
+private:
+    std::string folder_;
+    std::size_t bytes_;
+    bool mounted_ = false;
+    bool armed_ = false;
+    struct rlimit saved_ {};
+    void (*handler_)(int) = SIG_DFL;
 };
 
 }  // namespace inifiles

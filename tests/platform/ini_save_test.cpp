@@ -1,8 +1,6 @@
 // Whole saves: a replace that fails at any step, a process killed in the middle of saves,
 // a full file system, and files replaced while they are read.
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <random>
 #include <set>
 #include <string>
@@ -216,31 +213,20 @@ TEST(Save, KilledAtAnyMomentLeavesOneWholeVersion) {
 TEST(Save, FullFileSystemLeavesTheOldFile) {
     TempFolder folder;
     const std::string disk = folder / "disk";
-    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
-    const bool mounted = ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+    SmallDisk small(disk, 65536);
     const std::string path = disk + "/full.ini";
     const std::string old = "[codes1]\r\ndata1=1\r\n";
     PutFile(path, old);
     Document big = Learning(0);
     for (int i = 0; i < 100; ++i) big.Write("padding", std::string_view(std::to_string(i)), std::string(1000, 'x'));
-
-    struct rlimit limit {};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const struct rlimit saved = limit;
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    if (!mounted) {
-        limit.rlim_cur = 65536;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
+    small.Arm();
     int error = 0;
     const bool written = platform::ini::SaveDocument(path, big, error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    small.Disarm();
     EXPECT_FALSE(written);
-    EXPECT_TRUE(error == ENOSPC || error == EFBIG) << error;
+    EXPECT_EQ(error, small.FullError());
     EXPECT_EQ(*GetFile(path), old);
     EXPECT_EQ(Names(disk), std::set<std::string>{"full.ini"});
-    if (mounted) ::umount(disk.c_str());
 }
 
 // Another program replaces the file again and again while it is read: every reading is one
