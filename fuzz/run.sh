@@ -22,7 +22,7 @@ cmake --build "$build" --target ini_fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ini_fuzz_run.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-mkdir "$work/corpus" "$work/tmp"
+mkdir "$work/corpus"
 
 # Seeds: section \; key \; value \; section2 \; key2 \; file contents, then a flags byte
 # (1: UTF-16LE mark before the contents, 2: no file). printf turns \\ into one backslash.
@@ -50,6 +50,6 @@ regression bom-key    'XF7//jsAgDs7XP9cXP+BqFgA'
 regression bom-new    'XP///v///8cLCxD/Jbv/////XTva/wICAgICAgICAgICAgICAgICAgICAgICAgICAg=='
 regression bom-flags  'XDv//oC72HNcO2tcOzlcO3NcOwn/aw=='
 
-TMPDIR="$work/tmp" "$build/fuzz/ini_fuzz" \
+"$build/fuzz/ini_fuzz" \
     -max_total_time="$seconds" -max_len=24576 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz/" "$work/corpus"
