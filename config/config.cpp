@@ -75,10 +75,13 @@ void LoadLearningItems(Platform& p) {
         p.AppendEditText(ui::ReceiveLog(), "\r\n载入失败：文件未能读取！\r\n");
         return;
     }
+    std::vector<platform::ini::Document::Key> keys;
+    for (const ConfigItem& item : ItemSequence()) keys.push_back({item.section, item.key});
+    std::vector<std::string> values = doc->Read(keys);
     int number = 0;
     for (const ConfigItem& item : ItemSequence()) {
+        std::string& value = values[static_cast<std::size_t>(number)];
         ++number;
-        std::string value = doc->Read(item.section, item.key);
         if (item.kind == ItemKind::Code)
             platform::SetText(p, item.control, Property::EditText, std::move(value));
         else
@@ -97,17 +100,26 @@ void SaveLearningItems(Platform& p) {
     std::optional<platform::ini::Document> doc;
     if (const auto current = platform::ini::LoadDocument(file, true, error)) doc = *current;
     bool allWritten = doc.has_value();
+    std::vector<std::string> values;
+    values.reserve(kItemCount);
     int number = 0;
     for (const ConfigItem& item : ItemSequence()) {
         ++number;
-        const std::string value = item.kind == ItemKind::Code
-                                      ? platform::GetText(p, item.control, Property::EditText)
-                                      : platform::ToText(platform::GetInt(p, item.control, Property::ComboSelection));
-        if (allWritten && !doc->Write(item.section, std::string_view(item.key), std::string_view(value))) {
-            allWritten = false;
-            error = EFBIG;
+        values.push_back(item.kind == ItemKind::Code
+                             ? platform::GetText(p, item.control, Property::EditText)
+                             : platform::ToText(platform::GetInt(p, item.control, Property::ComboSelection)));
+        if (number == kItemCount && allWritten) {
+            std::vector<platform::ini::Document::Entry> entries;
+            entries.reserve(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                entries.push_back({ItemSequence()[i].section, ItemSequence()[i].key, values[i]});
+            if (!doc->Write(entries)) {
+                allWritten = false;
+                error = EFBIG;
+            } else {
+                allWritten = platform::ini::SaveDocument(file, std::move(*doc), error);
+            }
         }
-        if (number == kItemCount && allWritten) allWritten = platform::ini::SaveDocument(file, std::move(*doc), error);
         if (const char* suffix = CheckpointSuffix(number)) {
             // The last line must not claim a save that did not happen.
             if (number == kItemCount && !allWritten)

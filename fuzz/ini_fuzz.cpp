@@ -259,6 +259,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(other == ModelRead(content, section2, key2), "a read follows the rules (other key)");
     }
 
+    // Many reads and writes at once answer what they answer one by one.
+    const std::vector<std::string> both = doc.Read({{section, key}, {section2, key2}});
+    Check(both.size() == 2 && both[0] == read && both[1] == other, "a batch of reads answers as single reads");
+    {
+        Document batch = Document::Parse(content), single = Document::Parse(content);
+        const bool batchOk = batch.Write(
+            {{section, key, value}, {section2, key2, value}, {section, key2, section2}, {section2, key, key}});
+        bool singleOk = single.Write(section, std::string_view(key), std::string_view(value));
+        singleOk = single.Write(section2, std::string_view(key2), std::string_view(value)) && singleOk;
+        singleOk = single.Write(section, std::string_view(key2), std::string_view(section2)) && singleOk;
+        singleOk = single.Write(section2, std::string_view(key), std::string_view(key)) && singleOk;
+        Check(batchOk && singleOk, "the writes succeed");
+        Check(batch.Bytes() == single.Bytes(), "a batch of writes gives what the writes one by one give");
+    }
+
     // A write into a file under the size limit always succeeds.
     Check(doc.Write(section, std::string_view(key), std::string_view(value)), "the write succeeds");
     const std::string after = doc.Bytes();

@@ -331,14 +331,10 @@ std::string CutValue(std::string value, bool byRules) {
     return value;
 }
 
+// The value of entry record r as the reader answers it.
 template <class C>
-std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_view key) {
-    Text<C> sectionBuffer, keyBuffer;
-    const auto s = doc.FindSection(TrimBlanks(Units(CString(section), sectionBuffer)));
-    if (!s) return {};
-    const auto r = doc.FindKey(*s, TrimBlanks(Units(CString(key), keyBuffer)));
-    if (!r) return {};
-    const View<C> line = doc.Content(*r);
+std::string ValueOfRecord(const Doc<C>& doc, std::size_t r) {
+    const View<C> line = doc.Content(r);
     const Parsed p = ParseLine(line);
     if (!p.hasValue) return {};
     View<C> value = line.substr(p.valueBegin, p.valueEnd - p.valueBegin);
@@ -366,6 +362,48 @@ std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_vie
     } else {
         return CutValue(gbk::FromUtf16(value), false);
     }
+}
+
+template <class C>
+std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_view key) {
+    Text<C> sectionBuffer, keyBuffer;
+    const auto s = doc.FindSection(TrimBlanks(Units(CString(section), sectionBuffer)));
+    if (!s) return {};
+    const auto r = doc.FindKey(*s, TrimBlanks(Units(CString(key), keyBuffer)));
+    if (!r) return {};
+    return ValueOfRecord(doc, *r);
+}
+
+// Many keys at once: each section concerned is gone through once, whatever its size, so
+// a few hundred lookups cost one pass over the file instead of one pass each.
+struct Query {
+    std::optional<std::size_t> section;  // its number, when the document has it
+    std::optional<std::size_t> record;   // the first entry of the key in it
+};
+
+template <class C>
+std::vector<Query> Locate(const Doc<C>& doc, const std::vector<Text<C>>& sections, const std::vector<Text<C>>& keys) {
+    std::vector<Query> found(sections.size());
+    std::unordered_map<std::size_t, std::unordered_map<Text<C>, std::vector<std::size_t>>> wanted;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        found[i].section = doc.FindSection(sections[i]);
+        if (found[i].section) wanted[*found[i].section][Folded(View<C>(keys[i]))].push_back(i);
+    }
+    for (auto& [s, byKey] : wanted) {
+        const auto [begin, end] = doc.Range(s);
+        std::size_t left = byKey.size();
+        for (std::size_t r = begin; r < end && left > 0; ++r) {
+            if (doc.recs[r].kind != Kind::Entry) continue;
+            const View<C> line = doc.Content(r);
+            const Parsed p = ParseLine(line);
+            const auto it = byKey.find(Folded(line.substr(p.nameBegin, p.nameEnd - p.nameBegin)));
+            if (it == byKey.end()) continue;
+            for (std::size_t i : it->second) found[i].record = r;
+            byKey.erase(it);
+            --left;
+        }
+    }
+    return found;
 }
 
 // One change: records [a, b) are replaced by `text`, which starts at a line start and is
@@ -517,6 +555,143 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
     }
 }
 
+// Many writes at once, in one pass over the file: the text that writing them one by one
+// in that order would give. Only for writes whose lines stay what they are meant to be
+// wherever they go (no line break or zero in a section or key, no line that swallows the
+// next one's line end, no two writes of one key, nothing at the very start of the file);
+// for anything else the answer is nothing and the caller writes them one by one.
+using Entry = Document::Entry;
+
+template <class C>
+bool OneLine(View<C> line) {
+    return LineAt(line, 0).first == line.size();
+}
+
+template <class C>
+bool HasBreak(View<C> s) {
+    for (C c : s)
+        if (Code(c) == '\r' || Code(c) == '\n' || Code(c) == 0) return true;
+    return false;
+}
+
+template <class C>
+std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& entries) {
+    const std::size_t n = doc.recs.size();
+    std::vector<Text<C>> sections, keys, values, names;
+    for (const Entry& e : entries) {
+        Text<C> buffer;
+        sections.emplace_back(DropLeadingBlanks(Units(CString(e.section), buffer)));
+        keys.emplace_back(DropLeadingBlanks(Units(CString(e.key), buffer)));
+        values.emplace_back(DropLeadingBlanks(Units(CString(e.value), buffer)));
+        if (HasBreak<C>(sections.back()) || HasBreak<C>(keys.back()) || HasBreak<C>(values.back())) return std::nullopt;
+        names.push_back(Text<C>(TrimBlanks(View<C>(sections.back()))));
+    }
+    std::vector<Text<C>> trimmedKeys;
+    for (const Text<C>& k : keys) trimmedKeys.emplace_back(TrimBlanks(View<C>(k)));
+    const std::vector<Query> found = Locate(doc, names, trimmedKeys);
+
+    std::unordered_map<std::size_t, Text<C>> replaced;     // record -> its new line
+    std::unordered_map<std::size_t, Text<C>> afterRecord;  // record -> new lines after it
+    Text<C> atStart;                                       // new lines before the first record
+    std::vector<std::pair<Text<C>, Text<C>>> newSections;  // folded name -> header and lines
+    std::unordered_map<Text<C>, std::size_t> newByName;
+    std::unordered_map<Text<C>, bool> seen;  // folded section and key, once each
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const View<C> key(keys[i]), value(values[i]);
+        Text<C> folded = Folded(View<C>(names[i]));
+        folded += C(0);
+        folded += Folded(View<C>(trimmedKeys[i]));
+        if (!seen.emplace(std::move(folded), true).second) return std::nullopt;
+
+        Text<C> entry(key);
+        entry += C('=');
+        entry += value;
+        entry += Crlf<C>();
+        const Parsed pe = ParseLine(View<C>(entry).substr(0, entry.size() - 2));
+        if (!OneLine(View<C>(entry)) || pe.kind != Kind::Entry ||
+            !NamesEqual(View<C>(entry).substr(pe.nameBegin, pe.nameEnd - pe.nameBegin), View<C>(trimmedKeys[i])))
+            return std::nullopt;
+
+        if (found[i].record) {  // an existing key: its line becomes name=value, ended as before
+            const std::size_t r = *found[i].record;
+            const View<C> line = doc.Content(r);
+            const Parsed p = ParseLine(line);
+            if (p.hasValue && line.substr(p.valueBegin, p.valueEnd - p.valueBegin) == value) continue;
+            Text<C> text(line.substr(p.nameBegin, p.nameEnd - p.nameBegin));
+            text += C('=');
+            text += value;
+            text += doc.Whole(r).substr(line.size());
+            if (text == doc.Whole(r)) continue;
+            if (!OneLine(View<C>(text))) return std::nullopt;
+            replaced[r] = std::move(text);
+        } else if (found[i].section) {  // a new key after the last entry of its section
+            const auto [begin, end] = doc.Range(*found[i].section);
+            std::size_t last = end;
+            while (last > begin && doc.recs[last - 1].kind == Kind::Blank) --last;
+            if (last == begin) {
+                // Nothing above the first header: the key goes first in the file, where it
+                // could start a byte-order mark; left to the one-by-one path.
+                if (begin != 0 || n == 0) return std::nullopt;
+                atStart += entry;
+            } else {
+                afterRecord[last - 1] += entry;
+            }
+        } else {  // a new section at the end
+            Text<C> name = Folded(View<C>(names[i]));
+            auto [it, added] = newByName.try_emplace(name, newSections.size());
+            if (added) {
+                Text<C> header;
+                header += C('[');
+                header += View<C>(sections[i]);
+                header += C(']');
+                header += Crlf<C>();
+                const Parsed ph = ParseLine(View<C>(header).substr(0, header.size() - 2));
+                if (!OneLine(View<C>(header)) || ph.kind != Kind::Header ||
+                    !NamesEqual(View<C>(header).substr(ph.nameBegin, ph.nameEnd - ph.nameBegin), View<C>(names[i])))
+                    return std::nullopt;
+                newSections.emplace_back(std::move(header), Text<C>());
+            }
+            newSections[it->second].second += entry;
+        }
+    }
+
+    Text<C> out;
+    out.reserve(doc.text.size() + entries.size() * 32);
+    out += atStart;
+    // A line without a line end (the file's last) that gets lines after it is ended first.
+    auto ended = [&](std::size_t lineStart) {
+        if (out.size() > lineStart && LineAt(View<C>(out), lineStart).second != 0) return true;
+        out += Crlf<C>();
+        // A lead byte at the end would take the CR with it, and the line would change.
+        const auto [end, endLen] = LineAt(View<C>(out), lineStart);
+        return end == out.size() && endLen == 2;
+    };
+    std::size_t lastStart = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        lastStart = out.size();
+        const auto rep = replaced.find(r);
+        if (rep != replaced.end())
+            out += rep->second;
+        else
+            out += doc.Whole(r);
+        const auto more = afterRecord.find(r);
+        if (more != afterRecord.end()) {
+            if (!ended(lastStart)) return std::nullopt;
+            out += more->second;
+            lastStart = out.size() - 2;  // what follows comes after a line end
+        }
+    }
+    if (!newSections.empty()) {
+        if (n > 0 && !ended(lastStart)) return std::nullopt;
+        for (const auto& [header, lines] : newSections) {
+            out += header;
+            out += lines;
+        }
+    }
+    return out;
+}
+
 // The bytes of a UTF-16 file holding `text`: the byte-order mark, the text, an odd last byte.
 std::string FileBytes(const Doc<char16_t>& doc) {
     const std::u16string& text = doc.text;
@@ -590,6 +765,11 @@ bool Document::Write(std::string_view sectionArg, const std::optional<std::strin
     bool changed = false;
     const bool ok = std::visit([&](auto& doc) { return WriteDoc(doc, section, key, value, changed); }, impl_->doc);
     if (!changed) return ok;
+    Edited();
+    return ok;
+}
+
+void Document::Edited() {
     impl_->changed = true;
     // A GBK file whose first line now starts with FF FE reads as UTF-16 from now on.
     if (auto* gbkDoc = std::get_if<Doc<char>>(&impl_->doc)) {
@@ -599,7 +779,59 @@ bool Document::Write(std::string_view sectionArg, const std::optional<std::strin
             impl_->doc = ParseFile(std::move(bytes));
         }
     }
-    return ok;
+}
+
+std::vector<std::string> Document::Read(const std::vector<Key>& keys) const {
+    return std::visit(
+        [&](const auto& doc) {
+            using C = typename std::decay_t<decltype(doc.text)>::value_type;
+            std::vector<Text<C>> sections, names;
+            for (const Key& k : keys) {
+                Text<C> buffer;
+                sections.emplace_back(TrimBlanks(Units(CString(k.section), buffer)));
+                names.emplace_back(TrimBlanks(Units(CString(k.key), buffer)));
+            }
+            const std::vector<Query> found = Locate(doc, sections, names);
+            std::vector<std::string> values;
+            values.reserve(keys.size());
+            for (const Query& q : found) values.push_back(q.record ? ValueOfRecord(doc, *q.record) : std::string());
+            return values;
+        },
+        impl_->doc);
+}
+
+bool Document::Write(const std::vector<Entry>& entries) {
+    std::vector<Entry> cut(entries);
+    for (Entry& e : cut) {
+        e.value = CString(e.value);
+        e.value = e.value.substr(0, e.value.find_first_of("\r\n"));
+    }
+    bool changed = false;
+    const std::optional<bool> done = std::visit(
+        [&](auto& doc) -> std::optional<bool> {
+            std::optional text = BatchText(doc, cut);
+            if (!text) return std::nullopt;
+            if (text->size() * sizeof((*text)[0]) > kMaxFileBytes) return false;
+            if (*text == doc.text) return true;
+            changed = true;
+            doc.text = std::move(*text);
+            doc.recs.clear();
+            SplitLines(View<std::decay_t<decltype((*text)[0])>>(doc.text), doc.recs);
+            doc.IndexHeaders();
+            return true;
+        },
+        impl_->doc);
+    if (done) {
+        if (changed) Edited();
+        return *done;
+    }
+    // One by one, as the Windows functions would make them; all or nothing.
+    Document copy(*this);
+    for (const Entry& e : entries)
+        if (!copy.Write(e.section, std::optional<std::string_view>(e.key), std::optional<std::string_view>(e.value)))
+            return false;
+    *this = std::move(copy);
+    return true;
 }
 
 std::string Document::Bytes() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::ini {
 
@@ -35,6 +36,21 @@ public:
     bool Write(std::string_view section, const std::optional<std::string_view>& key,
                const std::optional<std::string_view>& value);
 
+    // Many reads at once, each as the one-key Read answers it; each section concerned is
+    // gone through once, so the cost is one pass over the file, not one per key.
+    struct Key {
+        std::string_view section, key;
+    };
+    std::vector<std::string> Read(const std::vector<Key>& keys) const;
+
+    // Many writes at once, giving byte for byte what one Write per entry in that order
+    // gives, in one pass over the file. All or nothing: false, and the document as it was,
+    // when the file would grow past the limit.
+    struct Entry {
+        std::string_view section, key, value;
+    };
+    bool Write(const std::vector<Entry>& entries);
+
     // The file's bytes as they stand.
     std::string Bytes() const;
     // Whether a write changed anything since the document was parsed.
@@ -46,6 +62,8 @@ public:
     static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
 
 private:
+    void Edited();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
