@@ -97,8 +97,7 @@ void SaveLearningItems(Platform& p) {
     // rules and in the same order as 820 separate writes, and the file is replaced once,
     // so a failure or a kill at any moment leaves the old file or the whole new one.
     int error = 0;
-    std::optional<platform::ini::Document> doc;
-    if (const auto current = platform::ini::LoadDocument(file, true, error)) doc = *current;
+    std::optional<platform::ini::Document> doc = platform::ini::EditDocument(file, error);
     bool allWritten = doc.has_value();
     std::vector<std::string> values;
     values.reserve(kItemCount);

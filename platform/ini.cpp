@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <list>
+#include <optional>
 #include <mutex>
 #include <utility>
 
@@ -76,7 +77,8 @@ bool Store(const std::string& path, std::shared_ptr<Document> doc, int& error) {
     Forget(path);  // whatever happens, the kept copy is no longer the file's
     if (!doc->Changed()) return true;
     file::Stamp stamp;
-    if (!file::Replace(path, doc->Bytes(), stamp, error)) return false;
+    std::string scratch;
+    if (!file::Replace(path, doc->Bytes(scratch), stamp, error)) return false;
     doc->MarkSaved();
     Keep(path, stamp, std::move(doc));
     return true;
@@ -135,6 +137,29 @@ std::shared_ptr<const Document> LoadDocument(const std::string& file, bool missi
     } catch (...) {
         error = ENOMEM;
         return nullptr;
+    }
+}
+
+std::optional<Document> EditDocument(const std::string& file, int& error) {
+    try {
+        const std::string path = gbk::ToNativePath(file);
+        if (path.empty()) {
+            error = ENOENT;
+            return std::nullopt;
+        }
+        std::lock_guard lock(gMutex);
+        file::Status status;
+        std::shared_ptr<Document> doc = Acquire(path, status, error);
+        if (!doc) {
+            if (status == file::Status::Missing) return Document();
+            return std::nullopt;
+        }
+        Forget(path);
+        if (doc.use_count() == 1) return std::move(*doc);
+        return *doc;  // still read by someone else
+    } catch (...) {
+        error = ENOMEM;
+        return std::nullopt;
     }
 }
 

@@ -28,6 +28,11 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
 // document only when `missingIsEmpty`.
 std::shared_ptr<const Document> LoadDocument(const std::string& file, bool missingIsEmpty, int& error);
 
+// The file's document to be edited and saved: the kept one is handed over rather than
+// copied (the next use of the file reads it again); a missing file gives an empty one.
+// Nothing when the file cannot be read (the errno in `error`).
+std::optional<Document> EditDocument(const std::string& file, int& error);
+
 // Replaces the file by the document in one atomic step (nothing at all when the document
 // holds no change), on the disk when this answers true. On failure the file is as it was.
 bool SaveDocument(const std::string& file, Document document, int& error);

@@ -108,6 +108,21 @@ Text<C> Folded(View<C> s) {
     return out;
 }
 
+// A hash of the folded name: equal for names that NamesEqual, without building the name.
+template <class C>
+std::size_t FoldedHash(View<C> s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = Step(s, i);
+        for (std::size_t j = 0; j < len; ++j) {
+            const unsigned c = len == 1 ? FoldAscii(Code(s[i])) : Code(s[i + j]);
+            h = (h ^ c) * 1099511628211ull;
+        }
+        i += len;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 // An argument of the Windows A functions is a C string: it ends at its first zero byte.
 std::string_view CString(std::string_view s) {
     const std::size_t zero = s.find('\0');
@@ -236,18 +251,22 @@ struct Doc {
     View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len); }
     View<C> Content(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len - recs[r].endLen); }
 
-    // The first section of each name, by its folded name: the section's number.
-    std::unordered_map<Text<C>, std::uint32_t> sections;
+    // The first section of each name: an open-addressing table of section numbers (0: a
+    // free slot) by the hash of the folded name, so that a lookup costs one probe or two
+    // and the table four bytes a slot, however many sections a file has.
+    std::vector<std::uint32_t> slots;
+    std::size_t used = 0;
 
-    Text<C> HeaderName(std::size_t r) const {
-        const View<C> line = Content(r);
+    View<C> HeaderName(std::size_t s) const {
+        const View<C> line = Content(headers[s - 1]);
         const Parsed p = ParseLine(line);
-        return Folded(line.substr(p.nameBegin, p.nameEnd - p.nameBegin));
+        return line.substr(p.nameBegin, p.nameEnd - p.nameBegin);
     }
 
     void IndexHeaders() {
         headers.clear();
-        sections.clear();
+        slots.assign(16, 0);
+        used = 0;
         for (std::size_t r = 0; r < recs.size(); ++r)
             if (recs[r].kind == Kind::Header) AddHeader(r);
     }
@@ -255,10 +274,34 @@ struct Doc {
     // Records the header at record r, which follows every header there is.
     void AddHeader(std::size_t r) {
         headers.push_back(static_cast<std::uint32_t>(r));
-        Text<C> name = HeaderName(r);
+        if (slots.empty()) slots.assign(16, 0);
         // The lines above the first header are the first section with the empty name,
         // so a "[]" further down is never reached.
-        if (!name.empty()) sections.try_emplace(std::move(name), static_cast<std::uint32_t>(headers.size()));
+        const auto s = static_cast<std::uint32_t>(headers.size());
+        if (!HeaderName(s).empty()) Place(s);
+    }
+
+    // Puts section s in the table unless a section of its name is there already.
+    void Place(std::uint32_t s) {
+        const View<C> name = HeaderName(s);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == 0) {
+                slots[i] = s;
+                break;
+            }
+            if (NamesEqual(HeaderName(slots[i]), name)) return;
+        }
+        if (++used * 2 > slots.size()) {  // grown in header order, so the first of a name stays
+            std::vector<std::uint32_t> old(slots.size() * 2, 0);
+            old.swap(slots);
+            used = 0;
+            std::vector<std::uint32_t> placed;
+            for (std::uint32_t t : old)
+                if (t != 0) placed.push_back(t);
+            std::sort(placed.begin(), placed.end());
+            for (std::uint32_t t : placed) Place(t);
+        }
     }
 
     // Section 0 is the one above the first header (the empty name); section s >= 1 starts
@@ -272,9 +315,11 @@ struct Doc {
     // The first section of that (trimmed) name.
     std::optional<std::size_t> FindSection(View<C> name) const {
         if (name.empty()) return 0;
-        const auto it = sections.find(Folded(name));
-        if (it == sections.end()) return std::nullopt;
-        return it->second;
+        if (slots.empty()) return std::nullopt;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = FoldedHash(name) & mask; slots[i] != 0; i = (i + 1) & mask)
+            if (NamesEqual(HeaderName(slots[i]), name)) return slots[i];
+        return std::nullopt;
     }
 
     // The first entry of that (trimmed) name in section s.
@@ -832,6 +877,12 @@ bool Document::Write(const std::vector<Entry>& entries) {
             return false;
     *this = std::move(copy);
     return true;
+}
+
+std::string_view Document::Bytes(std::string& scratch) const {
+    if (const auto* gbkDoc = std::get_if<Doc<char>>(&impl_->doc)) return gbkDoc->text;
+    scratch = FileBytes(std::get<Doc<char16_t>>(impl_->doc));
+    return scratch;
 }
 
 std::string Document::Bytes() const {

@@ -53,6 +53,8 @@ public:
 
     // The file's bytes as they stand.
     std::string Bytes() const;
+    // The same without a copy where the text is the bytes; `scratch` holds them otherwise.
+    std::string_view Bytes(std::string& scratch) const;
     // Whether a write changed anything since the document was parsed.
     bool Changed() const;
     // From now on the document counts as unchanged (it is what the file holds).
