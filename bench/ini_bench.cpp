@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
                 Median(save), Median(save) / a);
     std::printf("  %-58s %9.2f ms  (%.4f of the anchor)\n", "  its fsyncs of the file and the folder, apart",
                 Median(sync), Median(sync) / a);
-    std::printf("  %-58s %9.2f ms  (%.4f of the anchor; target 3 ms)\n", "open, one reading and 820 reads", Median(open),
-                Median(open) / a);
+    std::printf("  %-58s %9.2f ms  (%.4f of the anchor; target 3 ms)\n", "open, one reading and 820 reads",
+                Median(open), Median(open) / a);
 
     // Hostile shapes: an open and a save of the 820 items, each in a process of its own.
     const std::size_t size = megabytes << 20;
@@ -230,7 +230,10 @@ int main(int argc, char** argv) {
         {"a configuration and comments",
          [](std::string& s, std::size_t i) { s += "; comment line " + std::to_string(i) + "\r\n"; }},
     };
-    std::printf("ini_bench: hostile files of %zu MB (targets: 2000 ms, 3.0 x the size)\n", megabytes);
+    std::printf(
+        "ini_bench: hostile files of %zu MB, time and peak memory as a multiple of the size\n"
+        "  (targets: 2000 ms, 3.0 x)\n",
+        megabytes);
     for (const Shape& shape : shapes) {
         const std::string hostile = folder + "/hostile.ini";
         InChild([&] {
@@ -243,15 +246,15 @@ int main(int argc, char** argv) {
             const long before = StatusKb("VmRSS:");
             bool fine = true, none = true;
             const double openMs = Open(hostile, second, none);  // no learning items there yet
+            const double openPeak =
+                static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
             platform::ini::ForgetCachedFiles();
             const double saveMs = Save(hostile, second, fine);
             const double syncMs = gSyncMs;
-            Open(hostile, second, fine);
-            struct stat hs {};
-            ::stat(hostile.c_str(), &hs);
             const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
-            std::printf("  %-34s open %8.1f ms  save %8.1f ms (+ fsync %6.1f ms)  memory %.2f x%s\n", shape.name,
-                        openMs, saveMs, syncMs, peak, fine ? "" : "  (a value did not read back)");
+            Open(hostile, second, fine);
+            std::printf("  %-34s open %7.1f ms %5.2f x   save %7.1f ms %5.2f x  (+ fsync %5.1f ms)%s\n", shape.name,
+                        openMs, openPeak, saveMs, peak, syncMs, fine ? "" : "  (a value did not read back)");
         });
         ::unlink(hostile.c_str());
     }

@@ -193,9 +193,10 @@ Parsed ParseLine(View<C> s) {
     return p;
 }
 
+// One line, or a run of blank lines. The records cover the text without gaps, so a
+// record ends where the next one starts: eight bytes a line.
 struct Rec {
     std::uint32_t off;  // in units of the document's text
-    std::uint32_t len;  // line end included
     std::uint8_t endLen;
     Kind kind;
 };
@@ -219,18 +220,21 @@ std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
 template <class C>
 void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, std::vector<Rec>& out) {
     const Kind kind = ParseLine(text.substr(start, end - endLen - start)).kind;
-    if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank &&
-        out.back().off + out.back().len == start) {
-        out.back().len += static_cast<std::uint32_t>(end - start);
+    (void)end;
+    if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank) {
         out.back().endLen = static_cast<std::uint8_t>(endLen);
         return;
     }
-    out.push_back(Rec{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start),
-                      static_cast<std::uint8_t>(endLen), kind});
+    out.push_back(Rec{static_cast<std::uint32_t>(start), static_cast<std::uint8_t>(endLen), kind});
 }
 
 template <class C>
 void SplitLines(View<C> text, std::vector<Rec>& out) {
+    // Room for a record a line end, reserved once: the vector never grows by copying, and
+    // what blank runs leave unused is never touched, so it costs no memory.
+    std::size_t ends = 1;
+    for (C c : text) ends += (Code(c) == '\n' || Code(c) == '\r') ? 1 : 0;
+    out.reserve(out.size() + ends);
     for (std::size_t pos = 0; pos < text.size();) {
         const auto [end, endLen] = LineAt(text, pos);
         PushLine(text, pos, end, endLen, out);
@@ -248,13 +252,17 @@ struct Doc {
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
     std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
-    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len); }
-    View<C> Content(std::size_t r) const { return View<C>(text).substr(recs[r].off, recs[r].len - recs[r].endLen); }
+    std::size_t End(std::size_t r) const { return r + 1 < recs.size() ? recs[r + 1].off : text.size(); }
+    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, End(r) - recs[r].off); }
+    View<C> Content(std::size_t r) const {
+        return View<C>(text).substr(recs[r].off, End(r) - recs[r].off - recs[r].endLen);
+    }
 
-    // The first section of each name: an open-addressing table of section numbers (0: a
-    // free slot) by the hash of the folded name, so that a lookup costs one probe or two
-    // and the table four bytes a slot, however many sections a file has.
-    std::vector<std::uint32_t> slots;
+    // The first section of each name: an open-addressing table of section numbers by the
+    // hash of the folded name (a slot: the hash's upper half, which also picks the slot,
+    // and the number; 0 is free),
+    // so that a lookup costs a probe or two however many sections a file has.
+    std::vector<std::uint64_t> slots;
     std::size_t used = 0;
 
     View<C> HeaderName(std::size_t s) const {
@@ -262,6 +270,8 @@ struct Doc {
         const Parsed p = ParseLine(line);
         return line.substr(p.nameBegin, p.nameEnd - p.nameBegin);
     }
+
+    static std::uint64_t Tag(std::size_t hash) { return static_cast<std::uint64_t>(hash >> 32) << 32; }
 
     void IndexHeaders() {
         headers.clear();
@@ -275,32 +285,32 @@ struct Doc {
     void AddHeader(std::size_t r) {
         headers.push_back(static_cast<std::uint32_t>(r));
         if (slots.empty()) slots.assign(16, 0);
+        const auto s = static_cast<std::uint32_t>(headers.size());
+        const View<C> name = HeaderName(s);
         // The lines above the first header are the first section with the empty name,
         // so a "[]" further down is never reached.
-        const auto s = static_cast<std::uint32_t>(headers.size());
-        if (!HeaderName(s).empty()) Place(s);
-    }
-
-    // Puts section s in the table unless a section of its name is there already.
-    void Place(std::uint32_t s) {
-        const View<C> name = HeaderName(s);
+        if (name.empty()) return;
+        const std::size_t hash = FoldedHash(name);
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = FoldedHash(name) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = (hash >> 32) & mask;; i = (i + 1) & mask) {
             if (slots[i] == 0) {
-                slots[i] = s;
+                slots[i] = Tag(hash) | s;
                 break;
             }
-            if (NamesEqual(HeaderName(slots[i]), name)) return;
+            // Only the first section of a name is ever reached.
+            if ((slots[i] >> 32) == (hash >> 32) && NamesEqual(HeaderName(slots[i] & 0xFFFFFFFFu), name)) return;
         }
-        if (++used * 2 > slots.size()) {  // grown in header order, so the first of a name stays
-            std::vector<std::uint32_t> old(slots.size() * 2, 0);
+        if (++used * 2 > slots.size()) {
+            // The names in the table are all different: they go back in by their hashes.
+            std::vector<std::uint64_t> old(slots.size() * 2, 0);
             old.swap(slots);
-            used = 0;
-            std::vector<std::uint32_t> placed;
-            for (std::uint32_t t : old)
-                if (t != 0) placed.push_back(t);
-            std::sort(placed.begin(), placed.end());
-            for (std::uint32_t t : placed) Place(t);
+            const std::size_t grown = slots.size() - 1;
+            for (std::uint64_t slot : old) {
+                if (slot == 0) continue;
+                std::size_t i = (slot >> 32) & grown;
+                while (slots[i] != 0) i = (i + 1) & grown;
+                slots[i] = slot;
+            }
         }
     }
 
@@ -316,9 +326,11 @@ struct Doc {
     std::optional<std::size_t> FindSection(View<C> name) const {
         if (name.empty()) return 0;
         if (slots.empty()) return std::nullopt;
+        const std::size_t hash = FoldedHash(name);
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = FoldedHash(name) & mask; slots[i] != 0; i = (i + 1) & mask)
-            if (NamesEqual(HeaderName(slots[i]), name)) return slots[i];
+        for (std::size_t i = (hash >> 32) & mask; slots[i] != 0; i = (i + 1) & mask)
+            if ((slots[i] >> 32) == (hash >> 32) && NamesEqual(HeaderName(slots[i] & 0xFFFFFFFFu), name))
+                return slots[i] & 0xFFFFFFFFu;
         return std::nullopt;
     }
 
@@ -557,7 +569,7 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
     std::size_t first = edit.a;
     if (first > 0) {
         const Rec& before = doc.recs[first - 1];
-        if (before.endLen == 1 && Code(doc.text[before.off + before.len - 1]) == '\r') --first;
+        if (before.endLen == 1 && Code(doc.text[from - 1]) == '\r') --first;
     }
     std::size_t pos = first < edit.a ? doc.recs[first].off : from;
     doc.text.replace(from, to - from, edit.text);
@@ -773,6 +785,20 @@ bool WriteDoc(Doc<C>& doc, std::string_view section, const std::optional<std::st
 struct Document::Impl {
     AnyDoc doc{Doc<char>{}};
     bool changed = false;
+    // The text is new and its lines not yet split: a save does not pay for a parse that
+    // only a later use of the document needs.
+    bool stale = false;
+
+    void Ready() {
+        if (!stale) return;
+        std::visit(
+            [](auto& d) {
+                SplitLines(View<typename std::decay_t<decltype(d.text)>::value_type>(d.text), d.recs);
+                d.IndexHeaders();
+            },
+            doc);
+        stale = false;
+    }
 };
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -793,6 +819,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 std::string Document::Read(std::string_view section, std::string_view key) const {
+    impl_->Ready();
     return std::visit([&](const auto& doc) { return ValueOf(doc, section, key); }, impl_->doc);
 }
 
@@ -807,6 +834,7 @@ bool Document::Write(std::string_view sectionArg, const std::optional<std::strin
         value = CString(*valueArg);
         value = value->substr(0, value->find_first_of("\r\n"));
     }
+    impl_->Ready();
     bool changed = false;
     const bool ok = std::visit([&](auto& doc) { return WriteDoc(doc, section, key, value, changed); }, impl_->doc);
     if (!changed) return ok;
@@ -822,11 +850,13 @@ void Document::Edited() {
         if (text.size() >= 2 && Code(text[0]) == 0xFF && Code(text[1]) == 0xFE) {
             std::string bytes = std::move(gbkDoc->text);
             impl_->doc = ParseFile(std::move(bytes));
+            impl_->stale = false;
         }
     }
 }
 
 std::vector<std::string> Document::Read(const std::vector<Key>& keys) const {
+    impl_->Ready();
     return std::visit(
         [&](const auto& doc) {
             using C = typename std::decay_t<decltype(doc.text)>::value_type;
@@ -851,6 +881,7 @@ bool Document::Write(const std::vector<Entry>& entries) {
         e.value = CString(e.value);
         e.value = e.value.substr(0, e.value.find_first_of("\r\n"));
     }
+    impl_->Ready();
     bool changed = false;
     const std::optional<bool> done = std::visit(
         [&](auto& doc) -> std::optional<bool> {
@@ -860,9 +891,10 @@ bool Document::Write(const std::vector<Entry>& entries) {
             if (*text == doc.text) return true;
             changed = true;
             doc.text = std::move(*text);
-            doc.recs.clear();
-            SplitLines(View<std::decay_t<decltype((*text)[0])>>(doc.text), doc.recs);
-            doc.IndexHeaders();
+            std::vector<Rec>().swap(doc.recs);
+            std::vector<std::uint32_t>().swap(doc.headers);
+            std::vector<std::uint64_t>().swap(doc.slots);
+            impl_->stale = true;
             return true;
         },
         impl_->doc);
