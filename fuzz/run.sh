@@ -25,7 +25,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 mkdir "$work/corpus"
 
 # Seeds: section \; key \; value \; section2 \; key2 \; file contents, then a flags byte
-# (1: UTF-16LE mark before the contents, 2: no file). printf turns \\ into one backslash.
+# (1: UTF-16LE mark before the contents, 2: no file, 4: the value repeated past the read
+# limit, 8: the file repeated). printf turns \\ into one backslash.
 seed() { printf "$2" >"$work/corpus/$1"; }
 seed crlf        's\\;k\\;v\\;s\\;j\\;[s]\r\nk=1\r\nj=2\r\n\000'
 seed lf          't\\;k\\;x y\\;s\\;k\\;[s]\nk=1\n\n[t]\nq=2\n\000'
@@ -37,10 +38,11 @@ seed dups        's\\;k\\;9\\;s\\;k\\;[s]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n\000'
 seed preamble    '\\;k\\;v\\;\\;x\\;x=1\r\n[]\r\nk=2\r\n\000'
 seed utf16       's\\;k\\;v\\;s\\;k\\;[\000s\000]\000\r\000\n\000k\000=\0001\000\r\000\n\000\001'
 seed newfile     'n\\;k\\;v\\;n\\;k\\;\002'
-seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'# A value past the 10239-byte cut, in a file and as written.
-long_x=$(head -c 10300 /dev/zero | tr '\0' x)
-long_y=$(head -c 10300 /dev/zero | tr '\0' y)
-seed long "s\\\\;k\\\\;${long_x}\\\\;s\\\\;k\\\\;[s]\\r\\nk=${long_y}\\r\\n\\000"
+seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'
+# A value past the 10239-byte cut, in a file and as written: short, repeated by flags 4 and 8.
+long_x=$(head -c 100 /dev/zero | tr '\0' x)
+long_y=$(head -c 100 /dev/zero | tr '\0' y)
+seed long "\\\\;k\\\\;${long_x}\\\\;\\\\;k\\\\;k=${long_y}\\014"
 
 # Inputs that once failed (a lead byte taking a line end, a file turned UTF-16 by a write).
 regression() { printf '%s' "$2" | base64 -d >"$work/corpus/$1"; }
@@ -51,5 +53,5 @@ regression bom-new    'XP///v///8cLCxD/Jbv/////XTva/wICAgICAgICAgICAgICAgICAgICA
 regression bom-flags  'XDv//oC72HNcO2tcOzlcO3NcOwn/aw=='
 
 "$build/fuzz/ini_fuzz" \
-    -max_total_time="$seconds" -max_len=24576 -timeout=20 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz/" "$work/corpus"

@@ -649,7 +649,6 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
 
     std::unordered_map<std::size_t, Text<C>> replaced;     // record -> its new line
     std::unordered_map<std::size_t, Text<C>> afterRecord;  // record -> new lines after it
-    Text<C> atStart;                                       // new lines before the first record
     std::vector<std::pair<Text<C>, Text<C>>> newSections;  // folded name -> header and lines
     std::unordered_map<Text<C>, std::size_t> newByName;
     std::unordered_map<Text<C>, bool> seen;  // folded section and key, once each
@@ -686,14 +685,10 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
             const auto [begin, end] = doc.Range(*found[i].section);
             std::size_t last = end;
             while (last > begin && doc.recs[last - 1].kind == Kind::Blank) --last;
-            if (last == begin) {
-                // Nothing above the first header: the key goes first in the file, where it
-                // could start a byte-order mark; left to the one-by-one path.
-                if (begin != 0 || n == 0) return std::nullopt;
-                atStart += entry;
-            } else {
-                afterRecord[last - 1] += entry;
-            }
+            // Nothing above the first header: the key would go first in the file, where it
+            // could start a byte-order mark; left to the one-by-one path.
+            if (last == begin) return std::nullopt;
+            afterRecord[last - 1] += entry;
         } else {  // a new section at the end
             Text<C> name = Folded(View<C>(names[i]));
             auto [it, added] = newByName.try_emplace(name, newSections.size());
@@ -715,7 +710,6 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
 
     Text<C> out;
     out.reserve(doc.text.size() + entries.size() * 32);
-    out += atStart;
     // A line without a line end (the file's last) that gets lines after it is ended first.
     auto ended = [&](std::size_t lineStart) {
         if (out.size() > lineStart && LineAt(View<C>(out), lineStart).second != 0) return true;
