@@ -619,9 +619,12 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
 // for anything else the answer is nothing and the caller writes them one by one.
 using Entry = Document::Entry;
 
+// Whether `line` reads as one line ended by its last `endLen` units: no lead byte at its
+// end takes the line end with it.
 template <class C>
-bool OneLine(View<C> line) {
-    return LineAt(line, 0).first == line.size();
+bool OneLine(View<C> line, std::size_t endLen) {
+    const auto [end, len] = LineAt(line, 0);
+    return end == line.size() && len == endLen;
 }
 
 template <class C>
@@ -665,7 +668,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
         entry += value;
         entry += Crlf<C>();
         const Parsed pe = ParseLine(View<C>(entry).substr(0, entry.size() - 2));
-        if (!OneLine(View<C>(entry)) || pe.kind != Kind::Entry ||
+        if (!OneLine(View<C>(entry), 2) || pe.kind != Kind::Entry ||
             !NamesEqual(View<C>(entry).substr(pe.nameBegin, pe.nameEnd - pe.nameBegin), View<C>(trimmedKeys[i])))
             return std::nullopt;
 
@@ -679,7 +682,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
             text += value;
             text += doc.Whole(r).substr(line.size());
             if (text == doc.Whole(r)) continue;
-            if (!OneLine(View<C>(text))) return std::nullopt;
+            if (!OneLine(View<C>(text), doc.recs[r].endLen)) return std::nullopt;
             replaced[r] = std::move(text);
         } else if (found[i].section) {  // a new key after the last entry of its section
             const auto [begin, end] = doc.Range(*found[i].section);
@@ -699,7 +702,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
                 header += C(']');
                 header += Crlf<C>();
                 const Parsed ph = ParseLine(View<C>(header).substr(0, header.size() - 2));
-                if (!OneLine(View<C>(header)) || ph.kind != Kind::Header ||
+                if (!OneLine(View<C>(header), 2) || ph.kind != Kind::Header ||
                     !NamesEqual(View<C>(header).substr(ph.nameBegin, ph.nameEnd - ph.nameBegin), View<C>(names[i])))
                     return std::nullopt;
                 newSections.emplace_back(std::move(header), Text<C>());
