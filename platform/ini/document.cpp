@@ -300,7 +300,7 @@ struct Doc {
             // Only the first section of a name is ever reached.
             if ((slots[i] >> 32) == (hash >> 32) && NamesEqual(HeaderName(slots[i] & 0xFFFFFFFFu), name)) return;
         }
-        if (++used * 2 > slots.size()) {
+        if (++used * 4 > slots.size() * 3) {
             // The names in the table are all different: they go back in by their hashes.
             std::vector<std::uint64_t> old(slots.size() * 2, 0);
             old.swap(slots);

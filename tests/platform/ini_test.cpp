@@ -31,6 +31,7 @@
 namespace {
 
 using namespace std::string_literals;
+using platform::ini::Document;
 using platform::ini::FileReadable;
 using platform::ini::ForgetCachedFiles;
 using platform::ini::ReadConfigItem;
@@ -328,6 +329,10 @@ TEST_P(IniWrite, Rule) {
         const std::string cached = ReadConfigItem(file, row.section, *row.key);
         ForgetCachedFiles();
         EXPECT_EQ(cached, ReadConfigItem(file, row.section, *row.key));
+        // The same write as a batch of one, in memory: the same bytes.
+        Document doc = Document::Parse(row.before.value_or(""));
+        ASSERT_TRUE(doc.Write({{row.section, *row.key, *row.value}}));
+        EXPECT_EQ(Hex(doc.Bytes(), 2000), Hex(*row.after, 2000));
     }
 }
 
@@ -478,7 +483,20 @@ TEST_F(IniTest, LearningItemsRoundTrip) {
     ASSERT_EQ(Hex(*GetFile(folder_ / Utf8(u8"学习.zxqlb")), 100000), Hex(expected, 100000));
 
     const std::vector<Item> changed = LearningItems(1);
+    const std::string before = *GetFile(folder_ / Utf8(u8"学习.zxqlb"));
     for (const Item& item : changed) ASSERT_TRUE(WriteConfigItem(file, item.section, item.key, item.value));
+    // The 820 writes as one batch give the same bytes, and read back the same.
+    Document doc = Document::Parse(before);
+    std::vector<Document::Entry> entries;
+    std::vector<Document::Key> keys;
+    for (const Item& item : changed) {
+        entries.push_back({item.section, item.key, item.value});
+        keys.push_back({item.section, item.key});
+    }
+    ASSERT_TRUE(doc.Write(entries));
+    EXPECT_TRUE(doc.Bytes() == *GetFile(folder_ / Utf8(u8"学习.zxqlb")));
+    const std::vector<std::string> values = doc.Read(keys);
+    for (std::size_t i = 0; i < changed.size(); ++i) ASSERT_EQ(values[i], changed[i].value);
     for (int pass = 0; pass < 2; ++pass) {
         for (const Item& item : changed) ASSERT_EQ(ReadConfigItem(file, item.section, item.key), item.value);
         ForgetCachedFiles();
