@@ -51,6 +51,11 @@ regression lead-cr    'c1w7a1w7uVw7c1w7a1w7W3NdDQpryMnJycnJycnJycmJyT/JycnJycnJy
 regression bom-key    'XF7//jsAgDs7XP9cXP+BqFgA'
 regression bom-new    'XP///v///8cLCxD/Jbv/////XTva/wICAgICAgICAgICAgICAgICAgICAgICAgICAg=='
 regression bom-flags  'XDv//oC72HNcO2tcOzlcO3NcOwn/aw=='
+# Batches that once differed from the same writes one by one (a key turning the file into
+# UTF-16, a lead byte taking a replaced line's end, a last line without an end).
+regression batch-bom  'XF7//jsAgDs7XP9cXv+B////////////c1wOACoAAAAAAAA7a1w7W3NdClg9MAoKW3RdCnE9MgqoWEA='
+regression batch-lead 'c1w7a1whO7kKa8gBAAAAAAAAO2vJycnJAVxcO3rJycnJyXZcO1w7eFwxDXg9OwpbXTENCms9Mg0KAMmJyT/JycnJycnJyclcO3g9MY0KW6soCmsAAA=='
+regression batch-last 'WGI7JiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmKSYmJiYmJiYmJiYmJiYmJiYmIiYm////////////////////////////JiYmJiYmJiYmJiYmJiZrXDt2XDtcO3hcO3g9////3TJcMgD/gTtc/4Go'
 
 "$build/fuzz/ini_fuzz" \
     -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \

@@ -714,8 +714,17 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
     Text<C> out;
     out.reserve(doc.text.size() + entries.size() * 32);
     // A line without a line end (the file's last) that gets lines after it is ended first.
+    // Only the last line can lack one; written one by one, the line end may be added to it
+    // before or after its own new text, so both must take it the same way.
+    bool lastTakesAnEnd = true;
+    if (n > 0 && doc.recs[n - 1].endLen == 0) {
+        Text<C> last(doc.Whole(n - 1));
+        last += Crlf<C>();
+        lastTakesAnEnd = OneLine(View<C>(last), 2);
+    }
     auto ended = [&](std::size_t lineStart) {
         if (out.size() > lineStart && LineAt(View<C>(out), lineStart).second != 0) return true;
+        if (!lastTakesAnEnd) return false;
         out += Crlf<C>();
         // A lead byte at the end would take the CR with it, and the line would change.
         const auto [end, endLen] = LineAt(View<C>(out), lineStart);
