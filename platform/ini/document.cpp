@@ -260,10 +260,12 @@ struct Doc {
 
     // The first section of each name: an open-addressing table of section numbers by the
     // hash of the folded name (a slot: the hash's upper half, which also picks the slot,
-    // and the number; 0 is free),
-    // so that a lookup costs a probe or two however many sections a file has.
-    std::vector<std::uint64_t> slots;
-    std::size_t used = 0;
+    // and the number; 0 is free), so that a lookup costs a probe or two however many
+    // sections a file has. Built at the first single lookup: loading and saving look up
+    // all their sections in one pass over the headers and never need it.
+    mutable std::vector<std::uint64_t> slots;
+    mutable std::size_t used = 0;
+    mutable bool indexed = false;
 
     View<C> HeaderName(std::size_t s) const {
         const View<C> line = Content(headers[s - 1]);
@@ -275,8 +277,9 @@ struct Doc {
 
     void IndexHeaders() {
         headers.clear();
-        slots.assign(16, 0);
+        std::vector<std::uint64_t>().swap(slots);
         used = 0;
+        indexed = false;
         for (std::size_t r = 0; r < recs.size(); ++r)
             if (recs[r].kind == Kind::Header) AddHeader(r);
     }
@@ -284,11 +287,22 @@ struct Doc {
     // Records the header at record r, which follows every header there is.
     void AddHeader(std::size_t r) {
         headers.push_back(static_cast<std::uint32_t>(r));
-        if (slots.empty()) slots.assign(16, 0);
-        const auto s = static_cast<std::uint32_t>(headers.size());
+        if (indexed) Place(static_cast<std::uint32_t>(headers.size()));
+    }
+
+    void BuildTable() const {
+        if (indexed) return;
+        slots.assign(16, 0);
+        used = 0;
+        indexed = true;
+        for (std::size_t s = 1; s <= headers.size(); ++s) Place(static_cast<std::uint32_t>(s));
+    }
+
+    // Puts section s, the last one placed so far, in the table unless a section of its name
+    // is there already. The lines above the first header are the first section with the
+    // empty name, so a "[]" further down is never reached.
+    void Place(std::uint32_t s) const {
         const View<C> name = HeaderName(s);
-        // The lines above the first header are the first section with the empty name,
-        // so a "[]" further down is never reached.
         if (name.empty()) return;
         const std::size_t hash = FoldedHash(name);
         const std::size_t mask = slots.size() - 1;
@@ -297,7 +311,6 @@ struct Doc {
                 slots[i] = Tag(hash) | s;
                 break;
             }
-            // Only the first section of a name is ever reached.
             if ((slots[i] >> 32) == (hash >> 32) && NamesEqual(HeaderName(slots[i] & 0xFFFFFFFFu), name)) return;
         }
         if (++used * 4 > slots.size() * 3) {
@@ -314,6 +327,38 @@ struct Doc {
         }
     }
 
+    // The first section of each of these (trimmed) names, in one pass over the headers.
+    std::vector<std::optional<std::size_t>> FindSections(const std::vector<Text<C>>& names) const {
+        std::vector<std::optional<std::size_t>> found(names.size());
+        if (indexed) {
+            for (std::size_t i = 0; i < names.size(); ++i) found[i] = FindSection(names[i]);
+            return found;
+        }
+        std::unordered_map<std::size_t, std::vector<std::size_t>> wanted;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i].empty()) {
+                found[i] = 0;
+            } else {
+                wanted[FoldedHash(View<C>(names[i]))].push_back(i);
+                ++left;
+            }
+        }
+        for (std::size_t s = 1; s <= headers.size() && left > 0; ++s) {
+            const View<C> name = HeaderName(s);
+            if (name.empty()) continue;
+            const auto it = wanted.find(FoldedHash(name));
+            if (it == wanted.end()) continue;
+            for (std::size_t i : it->second) {
+                if (!found[i] && NamesEqual(name, View<C>(names[i]))) {
+                    found[i] = s;
+                    --left;
+                }
+            }
+        }
+        return found;
+    }
+
     // Section 0 is the one above the first header (the empty name); section s >= 1 starts
     // at headers[s - 1]. Answers [first record, end record).
     std::pair<std::size_t, std::size_t> Range(std::size_t s) const {
@@ -325,7 +370,7 @@ struct Doc {
     // The first section of that (trimmed) name.
     std::optional<std::size_t> FindSection(View<C> name) const {
         if (name.empty()) return 0;
-        if (slots.empty()) return std::nullopt;
+        BuildTable();
         const std::size_t hash = FoldedHash(name);
         const std::size_t mask = slots.size() - 1;
         for (std::size_t i = (hash >> 32) & mask; slots[i] != 0; i = (i + 1) & mask)
@@ -441,9 +486,10 @@ struct Query {
 template <class C>
 std::vector<Query> Locate(const Doc<C>& doc, const std::vector<Text<C>>& sections, const std::vector<Text<C>>& keys) {
     std::vector<Query> found(sections.size());
+    const std::vector<std::optional<std::size_t>> numbers = doc.FindSections(sections);
     std::unordered_map<std::size_t, std::unordered_map<Text<C>, std::vector<std::size_t>>> wanted;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        found[i].section = doc.FindSection(sections[i]);
+        found[i].section = numbers[i];
         if (found[i].section) wanted[*found[i].section][Folded(View<C>(keys[i]))].push_back(i);
     }
     for (auto& [s, byKey] : wanted) {
