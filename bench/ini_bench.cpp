@@ -1,25 +1,34 @@
-// The 820 learning items of a configuration file, one INI call each: writes into a new
-// file, writes over an existing file, reads. Prints milliseconds; the target is at most
-// 50 ms for each. Usage: ini_bench [folder] (default: a new folder under /tmp).
+// The 820 learning items of a configuration file: a save and an open, against the way a
+// save went before (one atomic replace of the whole file per key) measured in the same
+// run; then files of hostile shapes. Prints milliseconds and ratios; targets: a save at
+// most 5 ms and an open at most 3 ms with the fsyncs counted apart, and for the hostile
+// files an open or a save of at most 2 s and at most 3 times the file's size in memory.
+// Usage: ini_bench [megabytes of the hostile files, default 100] [folder]
 // The Chinese literals are compiled to GBK bytes (execution character set GB18030).
-#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/ini/document.h"
+#include "platform/ini/file.h"
 
 namespace {
 
-using platform::ini::ForgetCachedFiles;
-using platform::ini::ReadConfigItem;
-using platform::ini::WriteConfigItem;
+using platform::ini::Document;
+namespace file = platform::ini::file;
 
 double Milliseconds() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -34,10 +43,11 @@ struct Item {
 std::vector<Item> Items(int variant) {
     std::vector<Item> items;
     auto area = [](int row) { return (row - 1) / 41 + 1; };
-    char code[64];
+    char code[160];
     for (int row = 1; row <= 287; ++row) {
-        std::snprintf(code, sizeof code, "FA %02X %02X 11 22 33 44 55 66 77 88 99 AA BB CC", row & 0xFF,
-                      (row * 7 + variant) & 0xFF);
+        std::snprintf(code, sizeof code,
+                      "FA %02X %02X 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 10 20 30 40 50 60 70 80 90 A0 B0 C0",
+                      row & 0xFF, (row * 7 + variant) & 0xFF);
         items.push_back({"区块指令" + std::to_string(area(row)), "数据" + std::to_string(row), code});
     }
     for (int row = 1; row <= 287; ++row)
@@ -51,33 +61,121 @@ std::vector<Item> Items(int variant) {
     return items;
 }
 
-double WriteAll(const std::string& file, const std::vector<Item>& items, bool& ok) {
-    const double start = Milliseconds();
-    for (const Item& item : items) ok = WriteConfigItem(file, item.section, item.key, item.value) && ok;
-    return Milliseconds() - start;
+std::vector<Document::Entry> Entries(const std::vector<Item>& items) {
+    std::vector<Document::Entry> entries;
+    for (const Item& i : items) entries.push_back({i.section, i.key, i.value});
+    return entries;
 }
 
-double ReadAll(const std::string& file, const std::vector<Item>& items, bool& ok) {
-    const double start = Milliseconds();
-    for (const Item& item : items) ok = ReadConfigItem(file, item.section, item.key) == item.value && ok;
-    return Milliseconds() - start;
+std::vector<Document::Key> Keys(const std::vector<Item>& items) {
+    std::vector<Document::Key> keys;
+    for (const Item& i : items) keys.push_back({i.section, i.key});
+    return keys;
 }
 
-struct Figures {
-    std::vector<double> runs;
-    void Print(const char* what) {
-        std::sort(runs.begin(), runs.end());
-        std::printf("%-52s %8.2f ms  (median of %zu; min %.2f, max %.2f)%s\n", what, runs[runs.size() / 2], runs.size(),
-                    runs.front(), runs.back(), runs[runs.size() / 2] <= 50.0 ? "" : "  ABOVE 50 ms");
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// How a save went before: every key applied and the whole file replaced on its own
+// (written to a temporary file in the folder, renamed over the file), no fsync.
+double PerKeyReplace(const std::string& path, const std::vector<Item>& items) {
+    const double start = Milliseconds();
+    Document doc = Document::Parse(Slurp(path));
+    const std::string temp = path + ".tmp";
+    for (const Item& i : items) {
+        doc.Write(i.section, std::string_view(i.key), std::string_view(i.value));
+        const std::string bytes = doc.Bytes();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+        ::close(fd);
+        if (::rename(temp.c_str(), path.c_str()) != 0) std::abort();
     }
+    return Milliseconds() - start;
+}
+
+// Time spent in fsync, kept apart from the rest of a save.
+double gSyncMs = 0;
+bool gSync = true;
+int TimedFsync(int fd) {
+    if (!gSync) return 0;
+    const double start = Milliseconds();
+    const int r = ::fsync(fd);
+    gSyncMs += Milliseconds() - start;
+    return r;
+}
+
+// A save as SaveLearningItems makes it: the file's document, the 820 writes, one replace.
+double Save(const std::string& path, const std::vector<Item>& items, bool& ok) {
+    gSyncMs = 0;
+    const double start = Milliseconds();
+    int error = 0;
+    std::optional<Document> doc = platform::ini::EditDocument(path, error);
+    ok = doc && doc->Write(Entries(items)) && platform::ini::SaveDocument(path, std::move(*doc), error) && ok;
+    return Milliseconds() - start - gSyncMs;
+}
+
+// An open as LoadLearningItems makes it: one reading of the file, the 820 reads.
+double Open(const std::string& path, const std::vector<Item>& items, bool& ok) {
+    platform::ini::ForgetCachedFiles();
+    const double start = Milliseconds();
+    int error = 0;
+    const auto doc = platform::ini::LoadDocument(path, false, error);
+    if (!doc) {
+        ok = false;
+        return 0;
+    }
+    const std::vector<std::string> values = doc->Read(Keys(items));
+    const double ms = Milliseconds() - start;
+    for (std::size_t i = 0; i < items.size(); ++i) ok = ok && (items[i].value.empty() || values[i] == items[i].value);
+    return ms;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+// Runs `work` in a child process, so that its memory is its own; waits for it.
+void InChild(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+struct Shape {
+    const char* name;
+    std::function<void(std::string&, std::size_t)> fill;  // appends one piece
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
     std::string folder;
-    if (argc > 1) {
-        folder = argv[1];
+    if (argc > 2) {
+        folder = argv[2];
     } else {
         char name[] = "/tmp/ini_bench.XXXXXX";
         if (::mkdtemp(name) == nullptr) {
@@ -86,34 +184,82 @@ int main(int argc, char** argv) {
         }
         folder = name;
     }
-    const std::string file = folder + "/bench.zxqlb";
-    const std::vector<Item> first = Items(0);
-    const std::vector<Item> second = Items(1);
-    constexpr int kRuns = 7;
-
-    Figures newFile, overExisting, unchanged, reads, coldReads;
+    const std::string path = folder + "/bench.zxqlb";
+    const std::vector<Item> first = Items(0), second = Items(1);
+    file::SystemCalls().fsync = TimedFsync;
     bool ok = true;
+
+    // The file a save of the 820 items gives, then saves over it that change every value.
+    constexpr int kRuns = 9;
+    std::vector<double> anchor, save, sync, open;
     for (int run = 0; run < kRuns; ++run) {
-        ::unlink(file.c_str());
-        ForgetCachedFiles();
-        newFile.runs.push_back(WriteAll(file, first, ok));
-        overExisting.runs.push_back(WriteAll(file, second, ok));
-        unchanged.runs.push_back(WriteAll(file, second, ok));
-        reads.runs.push_back(ReadAll(file, second, ok));
-        ForgetCachedFiles();
-        coldReads.runs.push_back(ReadAll(file, second, ok));
+        ::unlink(path.c_str());
+        platform::ini::ForgetCachedFiles();
+        Save(path, first, ok);
+        anchor.push_back(PerKeyReplace(path, run % 2 ? first : second));
+        platform::ini::ForgetCachedFiles();
+        save.push_back(Save(path, run % 2 ? second : first, ok));
+        sync.push_back(gSyncMs);
+        open.push_back(Open(path, run % 2 ? second : first, ok));
     }
     struct stat st {};
-    ::stat(file.c_str(), &st);
-    std::printf("ini_bench: %zu items, file %s, %lld bytes\n", first.size(), file.c_str(),
-                static_cast<long long>(st.st_size));
-    newFile.Print("820 writes into a new file");
-    overExisting.Print("820 writes over an existing file (values change)");
-    reads.Print("820 reads");
-    unchanged.Print("820 writes of the values already there");
-    coldReads.Print("820 reads, the first one parsing the file");
-    if (!ok) std::printf("ERROR: a write failed or a value did not read back\n");
-    ::unlink(file.c_str());
-    if (argc <= 1) ::rmdir(folder.c_str());
+    ::stat(path.c_str(), &st);
+    const double a = Median(anchor);
+    std::printf("ini_bench: 820 items, a file of %lld bytes, median of %d runs\n", static_cast<long long>(st.st_size),
+                kRuns);
+    std::printf("  %-58s %9.2f ms  (anchor, 1.000)\n", "save, one replace of the file per key (as before)", a);
+    std::printf("  %-58s %9.2f ms  (%.4f of the anchor; target 5 ms)\n", "save, one document and one replace",
+                Median(save), Median(save) / a);
+    std::printf("  %-58s %9.2f ms  (%.4f of the anchor)\n", "  its fsyncs of the file and the folder, apart",
+                Median(sync), Median(sync) / a);
+    std::printf("  %-58s %9.2f ms  (%.4f of the anchor; target 3 ms)\n", "open, one reading and 820 reads",
+                Median(open), Median(open) / a);
+
+    // Hostile shapes: an open and a save of the 820 items, each in a process of its own.
+    const std::size_t size = megabytes << 20;
+    const Shape shapes[] = {
+        {"section lines", [](std::string& s, std::size_t i) { s += "[s" + std::to_string(i) + "]\r\n"; }},
+        {"one section name again and again", [](std::string& s, std::size_t) { s += "[a]\r\n"; }},
+        {"keys in a learning section",
+         [](std::string& s, std::size_t i) { s += i == 0 ? "[区块指令1]\r\n" : "k" + std::to_string(i) + "=v\r\n"; }},
+        {"two-byte entries", [](std::string& s, std::size_t) { s += "k\n"; }},
+        {"blank lines", [](std::string& s, std::size_t) { s += "\r\n"; }},
+        {"lone CRs", [](std::string& s, std::size_t) { s += '\r'; }},
+        {"one line", [](std::string& s, std::size_t) { s += std::string(4096, 'x'); }},
+        {"lead bytes before line ends", [](std::string& s, std::size_t) { s += "\x81\n"; }},
+        {"a configuration and comments",
+         [](std::string& s, std::size_t i) { s += "; comment line " + std::to_string(i) + "\r\n"; }},
+    };
+    std::printf(
+        "ini_bench: hostile files of %zu MB, time and peak memory as a multiple of the size\n"
+        "  (targets: 2000 ms, 3.0 x)\n",
+        megabytes);
+    for (const Shape& shape : shapes) {
+        const std::string hostile = folder + "/hostile.ini";
+        InChild([&] {
+            std::string bytes;
+            bytes.reserve(size + 4096);
+            for (std::size_t i = 0; bytes.size() < size; ++i) shape.fill(bytes, i);
+            Put(hostile, bytes);
+        });
+        InChild([&] {
+            const long before = StatusKb("VmRSS:");
+            bool fine = true, none = true;
+            const double openMs = Open(hostile, second, none);  // no learning items there yet
+            const double openPeak =
+                static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            platform::ini::ForgetCachedFiles();
+            const double saveMs = Save(hostile, second, fine);
+            const double syncMs = gSyncMs;
+            const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            Open(hostile, second, fine);
+            std::printf("  %-34s open %7.1f ms %5.2f x   save %7.1f ms %5.2f x  (+ fsync %5.1f ms)%s\n", shape.name,
+                        openMs, openPeak, saveMs, peak, syncMs, fine ? "" : "  (a value did not read back)");
+        });
+        ::unlink(hostile.c_str());
+    }
+    if (!ok) std::printf("ERROR: a save failed or a value did not read back\n");
+    ::unlink(path.c_str());
+    if (argc <= 2) ::rmdir(folder.c_str());
     return ok ? 0 : 1;
 }

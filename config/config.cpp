@@ -1,6 +1,12 @@
 #include "config/config.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "app/app.h"
+#include "platform/gbk.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "ui/definition.h"
@@ -44,6 +50,12 @@ const char* CheckpointSuffix(int number) {
 
 constexpr int kItemCount = 820;
 
+// The screen keeps the Parts' texts; the reason goes to standard error for whoever looks.
+void Diagnose(const char* what, const std::string& file, int error) {
+    std::fprintf(stderr, "%s %s: %s\n", what, platform::gbk::ToNativePath(file).c_str(),
+                 error != 0 ? std::strerror(error) : "unknown error");
+}
+
 }  // namespace
 
 const std::vector<ConfigItem>& ItemSequence() {
@@ -53,16 +65,23 @@ const std::vector<ConfigItem>& ItemSequence() {
 
 void LoadLearningItems(Platform& p) {
     const std::string file = app::CurrentConfigPath;
-    // Reading a file that is gone or locked would empty every row for nothing: the user
-    // would lose the rows on screen without getting anything in return.
-    if (!platform::ini::FileReadable(file)) {
+    // One reading of the whole file: a file replaced or written while the rows fill cannot
+    // give rows from two files. A file that cannot be read at all would empty every row for
+    // nothing: the user would lose the rows on screen without getting anything in return.
+    int error = 0;
+    const auto doc = platform::ini::LoadDocument(file, false, error);
+    if (!doc) {
+        Diagnose("cannot read the configuration file", file, error);
         p.AppendEditText(ui::ReceiveLog(), "\r\n载入失败：文件未能读取！\r\n");
         return;
     }
+    std::vector<platform::ini::Document::Key> keys;
+    for (const ConfigItem& item : ItemSequence()) keys.push_back({item.section, item.key});
+    std::vector<std::string> values = doc->Read(keys);
     int number = 0;
     for (const ConfigItem& item : ItemSequence()) {
+        std::string& value = values[static_cast<std::size_t>(number)];
         ++number;
-        std::string value = p.ReadConfigItem(file, item.section, item.key);
         if (item.kind == ItemKind::Code)
             platform::SetText(p, item.control, Property::EditText, std::move(value));
         else
@@ -74,16 +93,32 @@ void LoadLearningItems(Platform& p) {
 
 void SaveLearningItems(Platform& p) {
     const std::string file = app::CurrentConfigPath;
-    bool allWritten = true;
+    // The save is one act for the user: its 820 writes go into one document, by the same
+    // rules and in the same order as 820 separate writes, and the file is replaced once,
+    // so a failure or a kill at any moment leaves the old file or the whole new one.
+    int error = 0;
+    std::optional<platform::ini::Document> doc = platform::ini::EditDocument(file, error);
+    bool allWritten = doc.has_value();
+    std::vector<std::string> values;
+    values.reserve(kItemCount);
     int number = 0;
     for (const ConfigItem& item : ItemSequence()) {
         ++number;
-        std::string value = item.kind == ItemKind::Code
-                                ? platform::GetText(p, item.control, Property::EditText)
-                                : platform::ToText(platform::GetInt(p, item.control, Property::ComboSelection));
-        allWritten = p.WriteConfigItem(file, item.section, item.key, value) && allWritten;
-        // The save is one act for the user: it is on the disk before it is called done.
-        if (number == kItemCount) allWritten = platform::ini::FlushWrittenFiles() && allWritten;
+        values.push_back(item.kind == ItemKind::Code
+                             ? platform::GetText(p, item.control, Property::EditText)
+                             : platform::ToText(platform::GetInt(p, item.control, Property::ComboSelection)));
+        if (number == kItemCount && allWritten) {
+            std::vector<platform::ini::Document::Entry> entries;
+            entries.reserve(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                entries.push_back({ItemSequence()[i].section, ItemSequence()[i].key, values[i]});
+            if (!doc->Write(entries)) {
+                allWritten = false;
+                error = EFBIG;
+            } else {
+                allWritten = platform::ini::SaveDocument(file, std::move(*doc), error);
+            }
+        }
         if (const char* suffix = CheckpointSuffix(number)) {
             // The last line must not claim a save that did not happen.
             if (number == kItemCount && !allWritten)
@@ -92,6 +127,7 @@ void SaveLearningItems(Platform& p) {
                 p.AppendEditText(ui::ReceiveLog(), std::string("\r\n保存") + suffix + "\r\n");
         }
     }
+    if (!allWritten) Diagnose("cannot save the configuration file", file, error);
 }
 
 void OnOpenFileClicked(Platform& p) {

@@ -1,17 +1,21 @@
-// libFuzzer target for the INI layer: fuzzed file contents, section, key and value.
+// libFuzzer target for the INI document layer, in memory: fuzzed file contents, section,
+// key and value.
 //
 // Input layout (FuzzedDataProvider): the last byte holds flags; from the front, five
 // strings ended by a backslash and one other byte (a doubled backslash is one backslash):
-// section, key, value, a second section and key; the rest is the file.
+// section, key, value, a second section and key; the rest is the file. Flags: 1 puts a
+// UTF-16LE mark before the file, 2 drops the file, 4, 16 and 64 together repeat the value
+// past the read limit, 8, 32 and 128 together repeat the file to some 12 KB (rarely, so
+// that most inputs stay short and fast).
 //
-// Checked on every input: no crash, no hang, reads never longer than 10239 bytes, the kept
-// copy answers like a fresh parse, a write to a regular file succeeds and changes the file
-// in one place only (GBK files, clean texts), and a written key reads back as written, modulo the
-// trimming, quote and length rules, whenever its texts cannot turn into other syntax
-// (no CR, LF or zero byte, no half character at the end, no "=" in the key, ...).
-// Writing the same value again leaves the file as it is.
+// Checked on every input: no crash, no hang; bytes parsed and written back unchanged are
+// identical; reads of a GBK file agree with an independent model of the rules (INI.md) and
+// are never longer than 10239 bytes; after a write the document answers like a fresh parse
+// of its bytes; a write changes the file in one place only (GBK files, clean texts); a
+// written key reads back as written, modulo the trimming, quote and length rules, whenever
+// its texts cannot turn into other syntax (no CR, LF or zero byte, no half character at
+// the end, no "=" in the key, ...); writing the same value again changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,58 +25,17 @@
 #include <vector>
 
 #include "platform/gbk.h"
-#include "platform/ini.h"
+#include "platform/ini/document.h"
 
 namespace {
 
-using platform::ini::ForgetCachedFiles;
-using platform::ini::ReadConfigItem;
-using platform::ini::WriteConfigItem;
+using platform::ini::Document;
 
 void Check(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "ini_fuzz: check failed: %s\n", what);
         std::abort();
     }
-}
-
-const std::string& Folder() {
-    // Never destroyed, so the clean-up at exit may still use it.
-    static const std::string& folder = *[] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ini_fuzz.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        auto* made = new std::string(name.data());
-        std::atexit([] {  // a run that ends normally leaves nothing behind
-            ::unlink((Folder() + "/fuzz.ini").c_str());
-            ::rmdir(Folder().c_str());
-        });
-        return made;
-    }();
-    return folder;
-}
-
-void PutFile(const std::string& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "fixture file opens");
-    Check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(), "fixture file written");
-    std::fclose(f);
-}
-
-std::string GetFile(const std::string& path) {
-    std::string out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-    return out;
 }
 
 // ---- An independent model of the rules, for texts the harness calls clean.
@@ -197,6 +160,78 @@ void CheckLocalChange(std::string_view before, std::string_view after) {
     Check(b.size() - prefix - suffix <= 3, "at most three new lines");
 }
 
+// Case-insensitive for single-byte ASCII letters, whole characters only.
+bool ModelNamesEqual(std::string_view a, std::string_view b) {
+    const auto x = Chars(a), y = Chars(b);
+    if (x.size() != y.size()) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].size() != y[i].size()) return false;
+        if (x[i].size() == 1 ? fold(x[i][0]) != fold(y[i][0]) : x[i] != y[i]) return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> TrimChars(std::vector<std::string_view> chars) {
+    std::size_t b = 0, e = chars.size();
+    while (b < e && chars[b].size() == 1 && IsBlank(static_cast<unsigned char>(chars[b][0]))) ++b;
+    while (e > b && chars[e - 1].size() == 1 && IsBlank(static_cast<unsigned char>(chars[e - 1][0]))) --e;
+    return std::vector<std::string_view>(chars.begin() + static_cast<std::ptrdiff_t>(b),
+                                         chars.begin() + static_cast<std::ptrdiff_t>(e));
+}
+
+std::string Join(const std::vector<std::string_view>& chars) {
+    std::string out;
+    for (auto c : chars) out += c;
+    return out;
+}
+
+// The argument as the Windows A functions take it: up to its first zero byte, trimmed.
+std::string ModelArgument(std::string_view s) { return Join(TrimChars(Chars(s.substr(0, s.find('\0'))))); }
+
+// What GetPrivateProfileStringA answers for a GBK file, straight from INI.md, line by line.
+std::string ModelRead(std::string_view file, std::string_view sectionArg, std::string_view keyArg) {
+    const std::string section = ModelArgument(sectionArg), key = ModelArgument(keyArg);
+    bool inSection = section.empty(), seenSection = section.empty();
+    for (std::string_view line : Lines(file)) {
+        std::vector<std::string_view> chars = Chars(line);
+        // The line end: LF, CR or CR LF as whole characters at the end.
+        if (!chars.empty() && IsSingle(chars.back(), '\n')) chars.pop_back();
+        if (!chars.empty() && IsSingle(chars.back(), '\r')) chars.pop_back();
+        chars = TrimChars(std::move(chars));
+        if (chars.empty()) continue;
+        std::size_t lastBracket = std::string_view::npos;
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            if (IsSingle(chars[i], ']')) lastBracket = i;
+        if (IsSingle(chars[0], '[') && lastBracket != std::string_view::npos) {
+            if (inSection) return {};  // the first section of the name ended without the key
+            const std::string name = Join(TrimChars({chars.begin() + 1, chars.begin() + lastBracket}));
+            // Only the first section of a name; the lines above the first header are the first "".
+            if (!seenSection && !name.empty() && ModelNamesEqual(name, section)) inSection = seenSection = true;
+            continue;
+        }
+        if (!inSection) continue;
+        std::size_t equals = 0;
+        while (equals < chars.size() && !IsSingle(chars[equals], '=')) ++equals;
+        const std::string name = Join(TrimChars({chars.begin(), chars.begin() + equals}));
+        if (!ModelNamesEqual(name, key)) continue;
+        if (equals == chars.size()) return {};
+        std::vector<std::string_view> value = TrimChars({chars.begin() + equals + 1, chars.end()});
+        if (value.size() >= 2 && value.front().size() == 1 && (value.front()[0] == '"' || value.front()[0] == '\'') &&
+            value.back() == value.front()) {
+            value.erase(value.begin());
+            value.pop_back();
+        }
+        std::string out;
+        for (auto c : value) {
+            if (IsSingle(c, '\0') || out.size() + c.size() > 10239) break;
+            out += c;
+        }
+        return out;
+    }
+    return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -204,53 +239,73 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = input.ConsumeIntegral<std::uint8_t>();
     const std::string section = input.ConsumeRandomLengthString(64);
     const std::string key = input.ConsumeRandomLengthString(64);
-    const std::string value = input.ConsumeRandomLengthString(16384);
+    std::string value = input.ConsumeRandomLengthString(16384);
     const std::string section2 = input.ConsumeRandomLengthString(64);
     const std::string key2 = input.ConsumeRandomLengthString(64);
     std::string content = input.ConsumeRemainingBytesAsString();
     if (flags & 1) content.insert(0, "\xFF\xFE");
-
-    const std::string file = Folder() + "/fuzz.ini";
-    ForgetCachedFiles();  // the same path is rewritten faster than the clock ticks
-    if (flags & 2) {
-        ::unlink(file.c_str());
-        content.clear();
-    } else {
-        PutFile(file, content);
-    }
+    // Values past the 10239-byte cut and long files from short inputs, which keep the
+    // fuzzer fast: the value, or the file's text, repeated.
+    if ((flags & 0x54) == 0x54 && !value.empty())
+        while (value.size() < 10300) value += value;
+    if ((flags & 0xA8) == 0xA8 && !content.empty())
+        while (content.size() < 12000) content += content;
+    if (flags & 2) content.clear();
     const bool utf16 = content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
                        static_cast<unsigned char>(content[1]) == 0xFE;
 
-    // Reading: bounded, and the kept copy answers the same.
-    const std::string read = ReadConfigItem(file, section, key);
-    Check(read.size() <= 10239, "a value is at most 10239 bytes");
-    Check(ReadConfigItem(file, section, key) == read, "a second read answers the same");
-    const std::string other = ReadConfigItem(file, section2, key2);
-    Check(other.size() <= 10239, "a value is at most 10239 bytes");
+    // Parsed and written back unchanged: the same bytes.
+    Document doc = Document::Parse(content);
+    Check(doc.Bytes() == content, "bytes parsed and written back are identical");
 
-    // Writing into a regular file in a folder of ours always succeeds.
-    Check(WriteConfigItem(file, section, key, value), "the write succeeds");
-    const std::string after = GetFile(file);
-    if (flags & 2) Check(!after.empty(), "a new file exists");
+    // Reading: bounded, and by the rules.
+    const std::string read = doc.Read(section, key);
+    Check(read.size() <= 10239, "a value is at most 10239 bytes");
+    const std::string other = doc.Read(section2, key2);
+    Check(other.size() <= 10239, "a value is at most 10239 bytes");
+    if (!utf16) {
+        Check(read == ModelRead(content, section, key), "a read follows the rules");
+        Check(other == ModelRead(content, section2, key2), "a read follows the rules (other key)");
+    }
+
+    // Many reads and writes at once answer what they answer one by one.
+    const std::vector<std::string> both = doc.Read({{section, key}, {section2, key2}});
+    Check(both.size() == 2 && both[0] == read && both[1] == other, "a batch of reads answers as single reads");
+    {
+        Document batch = Document::Parse(content), single = Document::Parse(content);
+        const bool batchOk = batch.Write(
+            {{section, key, value}, {section2, key2, value}, {section, key2, section2}, {section2, key, key}});
+        bool singleOk = single.Write(section, std::string_view(key), std::string_view(value));
+        singleOk = single.Write(section2, std::string_view(key2), std::string_view(value)) && singleOk;
+        singleOk = single.Write(section, std::string_view(key2), std::string_view(section2)) && singleOk;
+        singleOk = single.Write(section2, std::string_view(key), std::string_view(key)) && singleOk;
+        Check(batchOk && singleOk, "the writes succeed");
+        Check(batch.Bytes() == single.Bytes(), "a batch of writes gives what the writes one by one give");
+    }
+
+    // A write into a file under the size limit always succeeds.
+    Check(doc.Write(section, std::string_view(key), std::string_view(value)), "the write succeeds");
+    const std::string after = doc.Bytes();
+    if (flags & 2) Check(!after.empty(), "a new file has the key");
 
     // A GBK file whose new first line starts with FF FE has become a UTF-16 file.
     const bool utf16After = after.size() >= 2 && static_cast<unsigned char>(after[0]) == 0xFF &&
                             static_cast<unsigned char>(after[1]) == 0xFE;
     const bool clean = utf16After == utf16 && Clean(section, utf16) && CleanKey(key, utf16) && Clean(value, utf16);
     if (clean && !utf16 && !(flags & 2)) CheckLocalChange(content, after);
-    const std::string back = ReadConfigItem(file, section, key);
+    const std::string back = doc.Read(section, key);
     if (clean) Check(back == ExpectedValue(value, utf16), "a written key reads back as written");
 
-    // The kept copy after the edit answers like a fresh parse of the file.
-    const std::string other2 = ReadConfigItem(file, section2, key2);
-    ForgetCachedFiles();
-    Check(ReadConfigItem(file, section, key) == back, "kept copy and file agree (key)");
-    Check(ReadConfigItem(file, section2, key2) == other2, "kept copy and file agree (other key)");
+    // The edited document answers like a fresh parse of its bytes, and like the rules.
+    const Document fresh = Document::Parse(after);
+    Check(fresh.Read(section, key) == back, "edited and fresh documents agree (key)");
+    Check(fresh.Read(section2, key2) == doc.Read(section2, key2), "edited and fresh documents agree (other key)");
+    if (!utf16After) Check(back == ModelRead(after, section, key), "a read after a write follows the rules");
 
     // The same value once more changes nothing.
     if (clean && !HasTrailingBlank(value, utf16)) {
-        Check(WriteConfigItem(file, section, key, value), "the second write succeeds");
-        Check(GetFile(file) == after, "writing the value already there changes nothing");
+        Check(doc.Write(section, std::string_view(key), std::string_view(value)), "the second write succeeds");
+        Check(doc.Bytes() == after, "writing the value already there changes nothing");
     }
     return 0;
 }

@@ -22,10 +22,11 @@ cmake --build "$build" --target ini_fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ini_fuzz_run.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-mkdir "$work/corpus" "$work/tmp"
+mkdir "$work/corpus"
 
 # Seeds: section \; key \; value \; section2 \; key2 \; file contents, then a flags byte
-# (1: UTF-16LE mark before the contents, 2: no file). printf turns \\ into one backslash.
+# (1: UTF-16LE mark before the contents, 2: no file, 4, 16 and 64: the value repeated past
+# the read limit, 8, 32 and 128: the file repeated). printf turns \\ into one backslash.
 seed() { printf "$2" >"$work/corpus/$1"; }
 seed crlf        's\\;k\\;v\\;s\\;j\\;[s]\r\nk=1\r\nj=2\r\n\000'
 seed lf          't\\;k\\;x y\\;s\\;k\\;[s]\nk=1\n\n[t]\nq=2\n\000'
@@ -37,10 +38,11 @@ seed dups        's\\;k\\;9\\;s\\;k\\;[s]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\n\000'
 seed preamble    '\\;k\\;v\\;\\;x\\;x=1\r\n[]\r\nk=2\r\n\000'
 seed utf16       's\\;k\\;v\\;s\\;k\\;[\000s\000]\000\r\000\n\000k\000=\0001\000\r\000\n\000\001'
 seed newfile     'n\\;k\\;v\\;n\\;k\\;\002'
-seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'# A value past the 10239-byte cut, in a file and as written.
-long_x=$(head -c 10300 /dev/zero | tr '\0' x)
-long_y=$(head -c 10300 /dev/zero | tr '\0' y)
-seed long "s\\\\;k\\\\;${long_x}\\\\;s\\\\;k\\\\;[s]\\r\\nk=${long_y}\\r\\n\\000"
+seed binary      '\xff\xfe\x80\\;\x00\\;\x81\\;\\;\\;\x00\x01\x02\xff\xfe\xfd\r\r\n\n\x81\n\x81\r\n[\x81]\r\n\000'
+# A value past the 10239-byte cut, in a file and as written: short, repeated by flags 4 and 8.
+long_x=$(head -c 100 /dev/zero | tr '\0' x)
+long_y=$(head -c 100 /dev/zero | tr '\0' y)
+seed long "\\\\;k\\\\;${long_x}\\\\;\\\\;k\\\\;k=${long_y}\\374"
 
 # Inputs that once failed (a lead byte taking a line end, a file turned UTF-16 by a write).
 regression() { printf '%s' "$2" | base64 -d >"$work/corpus/$1"; }
@@ -49,7 +51,12 @@ regression lead-cr    'c1w7a1w7uVw7c1w7a1w7W3NdDQpryMnJycnJycnJycmJyT/JycnJycnJy
 regression bom-key    'XF7//jsAgDs7XP9cXP+BqFgA'
 regression bom-new    'XP///v///8cLCxD/Jbv/////XTva/wICAgICAgICAgICAgICAgICAgICAgICAgICAg=='
 regression bom-flags  'XDv//oC72HNcO2tcOzlcO3NcOwn/aw=='
+# Batches that once differed from the same writes one by one (a key turning the file into
+# UTF-16, a lead byte taking a replaced line's end, a last line without an end).
+regression batch-bom  'XF7//jsAgDs7XP9cXv+B////////////c1wOACoAAAAAAAA7a1w7W3NdClg9MAoKW3RdCnE9MgqoWEA='
+regression batch-lead 'c1w7a1whO7kKa8gBAAAAAAAAO2vJycnJAVxcO3rJycnJyXZcO1w7eFwxDXg9OwpbXTENCms9Mg0KAMmJyT/JycnJycnJyclcO3g9MY0KW6soCmsAAA=='
+regression batch-last 'WGI7JiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmKSYmJiYmJiYmJiYmJiYmJiYmIiYm////////////////////////////JiYmJiYmJiYmJiYmJiZrXDt2XDtcO3hcO3g9////3TJcMgD/gTtc/4Go'
 
-TMPDIR="$work/tmp" "$build/fuzz/ini_fuzz" \
-    -max_total_time="$seconds" -max_len=24576 -timeout=20 -rss_limit_mb=2048 \
+"$build/fuzz/ini_fuzz" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz/" "$work/corpus"

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "app/app.h"
 #include "config/config.h"
 #include "platform/gbk.h"
+#include "platform/ini.h"
+#include "platform/ini/file.h"
 #include "platform/text.h"
+#include "tests/platform/ini_files.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 
@@ -224,6 +231,154 @@ TEST_F(ConfigFiles, ASaveThatCannotBeWrittenIsNotReportedAsDone) {
     std::string expected = ProgressLines("保存");
     expected = expected.substr(0, expected.rfind("\r\n保存100%")) + "\r\n保存失败：文件未能写入！\r\n";
     EXPECT_EQ(Log(), expected);
+}
+
+// What a save logs when it fails: the nine lines, then decision 8's line in place of the tenth.
+std::string FailedSaveLog() {
+    std::string expected = ProgressLines("保存");
+    return expected.substr(0, expected.rfind("\r\n保存100%")) + "\r\n保存失败：文件未能写入！\r\n";
+}
+
+// Rows that differ from the initial window, so that a save changes every section.
+void FillRows(fake::FakePlatform& p) {
+    for (int row = 1; row <= ui::kRows; ++row) {
+        p.SetControlProperty(ui::CodeBox(row), platform::Property::EditText, "C0 DE " + ToText(row));
+        p.Choose(ui::CircuitChoice(row), row % 65);
+    }
+}
+
+// The same 820 writes, one WriteConfigItem each, as the Windows functions make them: a
+// save must give this file byte for byte, whatever the file held before.
+TEST_F(ConfigFiles, ASaveIsByteForByteWhatSeparateWritesGive) {
+    const std::string before =
+        "; kept\n[区块指令1]\n数据2=old\n\n[区块1回路]\r回路1=9\r[其他]\r\nx=1\r\n"
+        "[区块指令1]\r\n数据1=shadowed\r\n[区块5状态]\r\n状态206=2\r\n[区块6状态]\r\n状态206=7";
+    FillRows(p);
+    p.SetControlProperty(ui::CodeBox(3), platform::Property::EditText, std::string(""));
+    WriteFile(Path("one.zxqlb"), before);
+    WriteFile(Path("many.zxqlb"), before);
+    for (const config::ConfigItem& item : config::ItemSequence()) {
+        const std::string value = item.kind == config::ItemKind::Code
+                                      ? p.Text(item.control)
+                                      : ToText(platform::GetInt(p, item.control, platform::Property::ComboSelection));
+        ASSERT_TRUE(platform::ini::WriteConfigItem(Path("many.zxqlb"), item.section, item.key, value));
+    }
+    Save(Path("one.zxqlb"));
+    EXPECT_EQ(Log(), ProgressLines("保存"));
+    const std::string one = ReadFile(Path("one.zxqlb")), many = ReadFile(Path("many.zxqlb"));
+    EXPECT_TRUE(one == many) << one.size() << " bytes against " << many.size();
+    EXPECT_EQ(one.rfind("; kept\n[区块指令1]\n数据2=C0 DE 2\n", 0), 0u);
+}
+
+// Whatever a code box holds, its key stays one line: a pasted line break and what follows
+// it never become lines of the file.
+TEST_F(ConfigFiles, ALineBreakInACodeNeverBecomesALineOfTheFile) {
+    const char* pasted[] = {"12\r\n[区块1回路]\r\n34", "12\n回路1=5", "12\r34"};
+    for (const char* text : pasted) {
+        p.SetControlProperty(ui::CodeBox(1), platform::Property::EditText, std::string(text));
+        p.Choose(ui::CircuitChoice(1), 7);
+        Save(Path("pasted.zxqlb"));
+        const std::string saved = ReadFile(Path("pasted.zxqlb"));
+        EXPECT_EQ(saved.rfind("[区块指令1]\r\n数据1=12\r\n数据2=\r\n", 0), 0u) << text;
+        p.SetControlProperty(ui::CodeBox(1), platform::Property::EditText, std::string("x"));
+        Open(Path("pasted.zxqlb"));
+        EXPECT_EQ(p.Text(ui::CodeBox(1)), "12") << text;
+        EXPECT_EQ(p.Selection(ui::CircuitChoice(1)), 7) << text;
+    }
+}
+
+// A save that fails at any step leaves the file as it was, says so in the log, and names
+// the file and the reason on standard error.
+struct SaveFailure {
+    const char* name;
+    int (*fsync)(int);
+    int (*renameat)(int, const char*, int, const char*);
+    bool oldFileKept;
+};
+std::ostream& operator<<(std::ostream& os, const SaveFailure& f) { return os << f.name; }
+
+int gSyncs = 0;
+int FailEveryFsync(int) {
+    errno = EIO;
+    return -1;
+}
+// The file's own fsync goes through; the folder's fails (the rename is done by then).
+int FailSecondFsync(int fd) {
+    if (++gSyncs == 2) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+int FailRename(int, const char*, int, const char*) {
+    errno = EACCES;
+    return -1;
+}
+
+class ConfigSaveFailure : public ConfigFiles, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(ConfigSaveFailure, LeavesTheOldFileAndSaysSo) {
+    const SaveFailure& failure = GetParam();
+    WriteFile(Path("kept.zxqlb"), "[串口配置]\r\n端口号=3\r\n");
+    FillRows(p);
+    platform::ini::file::Calls& calls = platform::ini::file::SystemCalls();
+    const platform::ini::file::Calls saved = calls;
+    if (failure.fsync) calls.fsync = failure.fsync;
+    if (failure.renameat) calls.renameat = failure.renameat;
+    gSyncs = 0;
+    ::testing::internal::CaptureStderr();
+    Save(Path("kept.zxqlb"));
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    calls = saved;
+    EXPECT_EQ(Log(), FailedSaveLog());
+    if (failure.oldFileKept) {
+        EXPECT_EQ(ReadFile(Path("kept.zxqlb")), "[串口配置]\r\n端口号=3\r\n");
+    }
+    EXPECT_NE(diagnostics.find(Path("kept.zxqlb")), std::string::npos) << diagnostics;
+    EXPECT_NE(diagnostics.find(std::strerror(failure.renameat ? EACCES : EIO)), std::string::npos) << diagnostics;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConfigSaveFailure,
+                         ::testing::Values(SaveFailure{"FileSync", FailEveryFsync, nullptr, true},
+                                           SaveFailure{"Rename", nullptr, FailRename, true},
+                                           SaveFailure{"FolderSync", FailSecondFsync, nullptr, false}),
+                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The file system full: a small tmpfs of the test's own (root), else the file-size limit.
+TEST_F(ConfigFiles, ASaveOnAFullFileSystemLeavesTheOldFile) {
+    const std::string disk = Path("disk");
+    inifiles::SmallDisk small(disk, 8192);
+    const std::string file = disk + "/full.zxqlb";
+    WriteFile(file, "[其他]\r\nx=1\r\n");
+    FillRows(p);
+    small.Arm();
+    ::testing::internal::CaptureStderr();
+    Save(file);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    small.Disarm();
+    EXPECT_EQ(Log(), FailedSaveLog());
+    EXPECT_TRUE(ReadFile(file) == "[其他]\r\nx=1\r\n") << ReadFile(file).size() << " bytes";
+    EXPECT_NE(diagnostics.find(std::strerror(small.FullError())), std::string::npos) << diagnostics;
+}
+
+// Whatever cannot be read as a regular file leaves the rows and logs decision 8's line.
+TEST_F(ConfigFiles, WhatCannotBeReadLeavesTheRows) {
+    ASSERT_EQ(::mkdir(Path("folder.zxqlb").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo.zxqlb").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("device.zxqlb").c_str()), 0);
+    p.Type(ui::CodeBox(1), "12");
+    std::string log;
+    for (const char* name : {"folder.zxqlb", "fifo.zxqlb", "device.zxqlb"}) {
+        ::testing::internal::CaptureStderr();
+        Open(Path(name));
+        const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        log += "\r\n载入失败：文件未能读取！\r\n";
+        EXPECT_EQ(p.Text(ui::CodeBox(1)), "12") << name;
+        EXPECT_EQ(Log(), log) << name;
+        EXPECT_NE(diagnostics.find(Path(name)), std::string::npos) << diagnostics;
+    }
 }
 
 }  // namespace

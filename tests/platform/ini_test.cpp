@@ -2,6 +2,7 @@
 // files written byte for byte. The Chinese literals are compiled to GBK bytes (the logic's
 // execution character set, GB18030, which is GBK for all of them).
 #include "platform/ini.h"
+#include "tests/platform/ini_files.h"
 
 #include <chrono>
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,10 +31,12 @@
 namespace {
 
 using namespace std::string_literals;
+using platform::ini::Document;
 using platform::ini::FileReadable;
 using platform::ini::ForgetCachedFiles;
 using platform::ini::ReadConfigItem;
 using platform::ini::WriteConfigItem;
+using namespace inifiles;
 
 std::string Hex(std::string_view bytes, std::size_t max = 200) {
     static const char digits[] = "0123456789ABCDEF";
@@ -67,51 +71,6 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 using FileTime = decltype(stat::st_mtim);
 
 std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
-
-void PutFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::optional<std::string> GetFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
-
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st;
-}
-
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/ini_test.XXXXXX";
-        const char* made = ::mkdtemp(name);
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "/tmp";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 class IniTest : public ::testing::Test {
 protected:
@@ -370,6 +329,10 @@ TEST_P(IniWrite, Rule) {
         const std::string cached = ReadConfigItem(file, row.section, *row.key);
         ForgetCachedFiles();
         EXPECT_EQ(cached, ReadConfigItem(file, row.section, *row.key));
+        // The same write as a batch of one, in memory: the same bytes.
+        Document doc = Document::Parse(row.before.value_or(""));
+        ASSERT_TRUE(doc.Write({{row.section, *row.key, *row.value}}));
+        EXPECT_EQ(Hex(doc.Bytes(), 2000), Hex(*row.after, 2000));
     }
 }
 
@@ -520,7 +483,20 @@ TEST_F(IniTest, LearningItemsRoundTrip) {
     ASSERT_EQ(Hex(*GetFile(folder_ / Utf8(u8"学习.zxqlb")), 100000), Hex(expected, 100000));
 
     const std::vector<Item> changed = LearningItems(1);
+    const std::string before = *GetFile(folder_ / Utf8(u8"学习.zxqlb"));
     for (const Item& item : changed) ASSERT_TRUE(WriteConfigItem(file, item.section, item.key, item.value));
+    // The 820 writes as one batch give the same bytes, and read back the same.
+    Document doc = Document::Parse(before);
+    std::vector<Document::Entry> entries;
+    std::vector<Document::Key> keys;
+    for (const Item& item : changed) {
+        entries.push_back({item.section, item.key, item.value});
+        keys.push_back({item.section, item.key});
+    }
+    ASSERT_TRUE(doc.Write(entries));
+    EXPECT_TRUE(doc.Bytes() == *GetFile(folder_ / Utf8(u8"学习.zxqlb")));
+    const std::vector<std::string> values = doc.Read(keys);
+    for (std::size_t i = 0; i < changed.size(); ++i) ASSERT_EQ(values[i], changed[i].value);
     for (int pass = 0; pass < 2; ++pass) {
         for (const Item& item : changed) ASSERT_EQ(ReadConfigItem(file, item.section, item.key), item.value);
         ForgetCachedFiles();
@@ -699,36 +675,57 @@ TEST_F(IniTest, FifoInPlaceOfFileDoesNotHang) {
     EXPECT_FALSE(FileReadable(fifo));
 }
 
+// A file without a write bit is read-only, for root too: it is never replaced.
 TEST_F(IniTest, ReadOnlyFileIsLeftAlone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
     const std::string file = folder_ / "ro.ini";
     PutFile(file, "[s]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const struct stat before = StatOf(file);
     EXPECT_FALSE(WriteConfigItem(file, "s", "k", "2"));
+    EXPECT_FALSE(WriteConfigItem(file, "s", "j", "2"));
     EXPECT_EQ(*GetFile(file), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(StatOf(file).st_ino, before.st_ino);
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "1");
+    EXPECT_EQ(Names(folder_.path()), std::set<std::string>{"ro.ini"});
+}
+
+// Runs `check` in a child process without root's rights (as nobody when run as root), so
+// that permissions apply; answers whether every check held there.
+template <class F>
+bool AsUnprivileged(const std::string& folder, F check) {
+    if (::geteuid() == 0 && ::chmod(folder.c_str(), 0777) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(IniTest, ReadOnlyFolderIsLeftAlone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
     const std::string sub = folder_ / "ro";
     ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
     PutFile(sub + "/f.ini", "[s]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod((sub + "/f.ini").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
-    EXPECT_FALSE(WriteConfigItem(sub + "/f.ini", "s", "k", "2"));
-    EXPECT_FALSE(WriteConfigItem(sub + "/g.ini", "s", "k", "2"));
+    EXPECT_TRUE(AsUnprivileged(folder_.path(), [&] {
+        return !WriteConfigItem(sub + "/f.ini", "s", "k", "2") && !WriteConfigItem(sub + "/g.ini", "s", "k", "2");
+    }));
     EXPECT_EQ(*GetFile(sub + "/f.ini"), "[s]\r\nk=1\r\n");
+    EXPECT_EQ(Names(sub), std::set<std::string>{"f.ini"});
     ::chmod(sub.c_str(), 0755);
 }
 
 TEST_F(IniTest, UnreadableFileIsNotReadable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     const std::string file = folder_ / "secret.ini";
     PutFile(file, "[s]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
-    EXPECT_FALSE(FileReadable(file));
-    EXPECT_EQ(ReadConfigItem(file, "s", "k"), "");
-    EXPECT_FALSE(WriteConfigItem(file, "s", "k", "2"));
+    EXPECT_TRUE(AsUnprivileged(folder_.path(), [&] {
+        ForgetCachedFiles();
+        return !FileReadable(file) && ReadConfigItem(file, "s", "k").empty() && !WriteConfigItem(file, "s", "k", "2");
+    }));
+    EXPECT_EQ(*GetFile(file), "[s]\r\nk=1\r\n");
 }
 
 // A write that fails half-way (the file-size limit applies to root as well): the file is
