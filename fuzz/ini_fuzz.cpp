@@ -4,9 +4,9 @@
 // Input layout (FuzzedDataProvider): the last byte holds flags; from the front, five
 // strings ended by a backslash and one other byte (a doubled backslash is one backslash):
 // section, key, value, a second section and key; the rest is the file. Flags: 1 puts a
-// UTF-16LE mark before the file, 2 drops the file, 4, 16 and 64 together repeat the value
-// past the read limit, 8, 32 and 128 together repeat the file to some 12 KB (rarely, so
-// that most inputs stay short and fast).
+// UTF-16LE mark before the file, 2 drops the file; of the six high bits, exactly 4, 16 and
+// 64 repeat the value past the read limit, exactly 8, 32 and 128 repeat the file to some
+// 12 KB (one input in 64 each, so that most inputs stay short and fast).
 //
 // Checked on every input: no crash, no hang; bytes parsed and written back unchanged are
 // identical; reads of a GBK file agree with an independent model of the rules (INI.md) and
@@ -246,9 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 1) content.insert(0, "\xFF\xFE");
     // Values past the 10239-byte cut and long files from short inputs, which keep the
     // fuzzer fast: the value, or the file's text, repeated.
-    if ((flags & 0x54) == 0x54 && !value.empty())
+    if ((flags & 0xFC) == 0x54 && !value.empty())
         while (value.size() < 10300) value += value;
-    if ((flags & 0xA8) == 0xA8 && !content.empty())
+    if ((flags & 0xFC) == 0xA8 && !content.empty())
         while (content.size() < 12000) content += content;
     if (flags & 2) content.clear();
     const bool utf16 = content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0xFF &&
