@@ -33,9 +33,10 @@
 #include "platform/qt/qt_style.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/text.h"
 #include "ui/definition.h"
 
+using platform::AsInt;
+using platform::AsText;
 using platform::ControlId;
 using platform::Event;
 using platform::EventKind;
@@ -172,30 +173,6 @@ QColor Rgb(std::int32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0x
 
 bool Bound(const ui::ControlDef& c, EventKind kind) {
     return std::any_of(c.events.begin(), c.events.end(), [kind](const ui::EventBinding& b) { return b.kind == kind; });
-}
-
-std::string AsText(const PropertyValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    return std::to_string(std::get<int>(v));
-}
-
-int AsInt(const PropertyValue& v) {
-    if (const auto* i = std::get_if<int>(&v)) return *i;
-    return platform::ToInteger(std::get<std::string>(v));
-}
-
-bool IsTextProperty(Property p) {
-    switch (p) {
-        case Property::WindowTitle:
-        case Property::EditText:
-        case Property::ButtonCaption:
-        case Property::ComboText:
-        case Property::DialogFileName:
-        case Property::DialogDefaultExtension:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // "[*]" in a window title is Qt's modified-marker placeholder; doubled, it is shown as is.
@@ -859,7 +836,8 @@ void QtPlatform::SetEventSink(EventSink sink) { d_->sink = std::move(sink); }
 
 PropertyValue QtPlatform::GetControlProperty(ControlId control, Property property) {
     Control* k = d_->find(control);
-    if (!k || k->kind == Kind::None) return IsTextProperty(property) ? PropertyValue(std::string()) : PropertyValue(0);
+    if (!k || k->kind == Kind::None)
+        return platform::IsTextProperty(property) ? PropertyValue(std::string()) : PropertyValue(0);
     switch (property) {
         case Property::WindowTitle:
         case Property::EditText:
