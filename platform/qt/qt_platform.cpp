@@ -42,7 +42,7 @@ using platform::Event;
 using platform::EventKind;
 using platform::Property;
 using platform::PropertyValue;
-using namespace platform::qt;
+namespace platform::qt {
 
 namespace {
 
@@ -1112,3 +1112,5 @@ QtSerialPort* QtPlatform::serialPort(ControlId control) const {
 }
 
 void QtPlatform::setQuitOnClose(bool quit) { d_->quitOnClose = quit; }
+
+}  // namespace platform::qt

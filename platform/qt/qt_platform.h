@@ -14,6 +14,9 @@
 class QObject;
 class QTimer;
 class QWidget;
+
+namespace platform::qt {
+
 class QtSerialPort;
 
 class QtPlatform : public platform::Platform {
@@ -62,3 +65,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+}  // namespace platform::qt
+
+// The old name outside the namespace, for callers not yet moved into it.
+using QtPlatform = platform::qt::QtPlatform;
