@@ -17,8 +17,10 @@ class QWidget;
 
 namespace platform::qt {
 
+struct PlatformState;
 class QtSerialPort;
 
+// The one class of the Qt platform that the rest of the program sees.
 class QtPlatform : public platform::Platform {
 public:
     // programDirectoryGbk: the folder of the program file (GBK, trailing separators are
@@ -62,8 +64,7 @@ public:
     void setQuitOnClose(bool quit);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    std::unique_ptr<PlatformState> d_;
 };
 
 }  // namespace platform::qt
