@@ -136,19 +136,6 @@ const QFont& FontWithPixels(PlatformState& s, int pixels) {
     return s.codeFont;
 }
 
-void BuildMainWindow(PlatformState& s, const std::string& caption, const ui::Definition& def) {
-    s.window = std::make_unique<MainWindowWidget>();
-    s.window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    s.window->setFixedSize(def.clientWidth, def.clientHeight);
-    // Closing decides itself when the application ends: after the shut-down handler.
-    s.window->setAttribute(Qt::WA_QuitOnClose, false);
-    s.title = caption;
-    s.window->setWindowTitle(TitleForQt(s.title));
-    s.window->setWindowIcon(AppIcon());
-    s.window->onClose = [state = &s](QCloseEvent* e) { state->onClose(e); };
-}
-
 void BuildWindowControl(Site& b) {
     b.k.kind = Kind::Window;
     b.k.widget = b.s.window.get();
@@ -342,10 +329,23 @@ void BuildFileDialog(Site& b) { b.k.kind = Kind::Dialog; }
 
 }  // namespace
 
-void PlatformState::build(ControlId id, const ui::Definition& def, bool now) {
+void PlatformState::buildMainWindow(const ui::Definition& def) {
+    const bool defined = !def.controls.empty() && def.controls.front().type == ui::ControlType::Window;
+    window = std::make_unique<MainWindowWidget>();
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window->setFixedSize(def.clientWidth, def.clientHeight);
+    // Closing decides itself when the application ends: after the shut-down handler.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    title = defined ? def.controls.front().text : std::string();
+    window->setWindowTitle(TitleForQt(title));
+    window->setWindowIcon(AppIcon());
+    window->onClose = [this](QCloseEvent* e) { onClose(e); };
+}
+
+void PlatformState::build(ControlId id, const ui::Definition& def) {
     Control& k = controls[static_cast<std::size_t>(id)];
     const ui::ControlDef& c = def.controls[static_cast<std::size_t>(id)];
-    if (!now && deferRow(id, c)) return;
     k.def = &c;
     QWidget* page = nullptr;
     QWidget* parent = ParentWidget(*this, c, &page);
@@ -380,17 +380,6 @@ void PlatformState::build(ControlId id, const ui::Definition& def, bool now) {
         case ui::ControlType::CommonDlg:
             return BuildFileDialog(site);
     }
-}
-
-void PlatformState::start() {
-    const ui::Definition& def = ui::MainWindow();
-    PrepareStyle();
-    windowless = std::make_unique<QObject>();
-    const bool defined = !def.controls.empty() && def.controls.front().type == ui::ControlType::Window;
-    BuildMainWindow(*this, defined ? def.controls.front().text : std::string(), def);
-    controls.assign(def.controls.size(), Control{});
-    chooseDeferredRows();
-    for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id) build(id, def);
 }
 
 void PlatformState::centreAndShow() {

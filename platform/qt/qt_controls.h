@@ -132,9 +132,13 @@ struct PlatformState {
     void setInterval(Control& k, int ms);
     void onClose(QCloseEvent* event);
 
-    // Building (qt_control_builders.cpp).
+    // Builds the window and every control, the rows of the learning pages deferred
+    // (qt_platform.cpp).
     void start();
-    void build(ControlId id, const ui::Definition& def, bool now = false);
+
+    // Building (qt_control_builders.cpp).
+    void buildMainWindow(const ui::Definition& def);
+    void build(ControlId id, const ui::Definition& def);
     void centreAndShow();
 
     // The learning pages' rows (qt_learning_rows.cpp).

@@ -121,7 +121,7 @@ void PlatformState::materialize(ControlId id) {
     if (!k.deferred) return;
     k.deferred = false;
     const ui::ControlDef& c = *k.def;
-    build(id, ui::MainWindow(), true);
+    build(id, ui::MainWindow());
     if (k.line) {
         k.line->setText(ToQString(k.memoryText));
         k.line->setCursorPosition(0);

@@ -1,3 +1,6 @@
+// QtPlatform's life: building the window at start (the learning pages' rows deferred),
+// tearing it down, and the accessors the tests look through. Each of its other jobs has a
+// file of its own (see qt_controls.h).
 #include "platform/qt/qt_platform.h"
 
 #include <QEventLoop>
@@ -25,6 +28,17 @@ QtPlatform::~QtPlatform() {
     for (QEventLoop* loop : d_->waits) loop->quit();
     d_->window.reset();
     d_->windowless.reset();
+}
+
+void PlatformState::start() {
+    const ui::Definition& def = ui::MainWindow();
+    PrepareStyle();
+    windowless = std::make_unique<QObject>();
+    buildMainWindow(def);
+    controls.assign(def.controls.size(), Control{});
+    chooseDeferredRows();
+    for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id)
+        if (!deferRow(id, def.controls[static_cast<std::size_t>(id)])) build(id, def);
 }
 
 void QtPlatform::Start() {
