@@ -15,6 +15,8 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_text.h"
 
+using platform::qt::QtPlatform;
+
 namespace {
 
 // A request to end (kill, Ctrl+C, a closed terminal) closes the window as its close box

@@ -27,6 +27,9 @@
 #include "tests/support/pty_module.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
+using platform::qt::QtSerialPort;
+
 namespace {
 
 using platform::Property;

@@ -39,6 +39,8 @@
 #include "platform/qt/qt_widgets.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
+
 namespace {
 
 constexpr int kBytesPerSecond = 11520;  // 115200 baud, 10 bits a byte

@@ -21,6 +21,9 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_serial.h"
 
+using platform::qt::QtPlatform;
+using platform::qt::QtSerialPort;
+
 namespace {
 
 double CpuSeconds() {

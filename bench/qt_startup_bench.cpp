@@ -36,6 +36,8 @@
 #include "platform/qt/qt_platform.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
+
 namespace {
 
 const auto kMainEntered = std::chrono::steady_clock::now();

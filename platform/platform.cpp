@@ -2,6 +2,7 @@
 
 #include "platform/gbk.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -14,17 +15,46 @@ bool Platform::WriteConfigItem(const std::string& file, const std::string& secti
     return ini::WriteConfigItem(file, section, key, value);
 }
 
-std::string GetText(Platform& p, ControlId c, Property prop) {
-    PropertyValue v = p.GetControlProperty(c, prop);
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    return std::to_string(std::get<int>(v));
+std::string AsText(const PropertyValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    return ToText(std::get<int>(v));
 }
 
-int GetInt(Platform& p, ControlId c, Property prop) {
-    PropertyValue v = p.GetControlProperty(c, prop);
-    if (auto* i = std::get_if<int>(&v)) return *i;
-    return 0;
+int AsInt(const PropertyValue& v) {
+    if (const auto* i = std::get_if<int>(&v)) return *i;
+    return ToInteger(std::get<std::string>(v));
 }
+
+bool IsTextProperty(Property p) {
+    switch (p) {
+        case Property::WindowTitle:
+        case Property::EditText:
+        case Property::ButtonCaption:
+        case Property::ComboText:
+        case Property::DialogFileName:
+        case Property::DialogDefaultExtension:
+            return true;
+        case Property::WindowTopmost:
+        case Property::Disabled:
+        case Property::CheckBoxChecked:
+        case Property::ComboSelection:
+        case Property::TimerInterval:
+        case Property::TabCurrentPage:
+        case Property::ProgressPosition:
+        case Property::DialogKind:
+        case Property::PortNumber:
+        case Property::PortBaudRate:
+        case Property::PortDataBits:
+        case Property::PortStopBits:
+        case Property::PortParityCheck:
+            return false;
+    }
+    return false;
+}
+
+std::string GetText(Platform& p, ControlId c, Property prop) { return AsText(p.GetControlProperty(c, prop)); }
+
+int GetInt(Platform& p, ControlId c, Property prop) { return AsInt(p.GetControlProperty(c, prop)); }
 
 namespace rules {
 

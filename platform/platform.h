@@ -117,6 +117,13 @@ public:
                          const std::string& value);
 };
 
+// The one reading of a property value as a text or a number, for both implementations:
+// a number reads as its decimal text, a text as platform::ToInteger reads it.
+std::string AsText(const PropertyValue& v);
+int AsInt(const PropertyValue& v);
+// Whether a property holds a text (otherwise a number).
+bool IsTextProperty(Property p);
+
 // Typed helpers over the one property pair.
 std::string GetText(Platform& p, ControlId c, Property prop);
 int GetInt(Platform& p, ControlId c, Property prop);

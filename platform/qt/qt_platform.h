@@ -14,8 +14,13 @@
 class QObject;
 class QTimer;
 class QWidget;
+
+namespace platform::qt {
+
+struct PlatformState;
 class QtSerialPort;
 
+// The one class of the Qt platform that the rest of the program sees.
 class QtPlatform : public platform::Platform {
 public:
     // programDirectoryGbk: the folder of the program file (GBK, trailing separators are
@@ -59,6 +64,10 @@ public:
     void setQuitOnClose(bool quit);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    std::unique_ptr<PlatformState> d_;
 };
+
+}  // namespace platform::qt
+
+// The old name outside the namespace, for callers not yet moved into it.
+using QtPlatform = platform::qt::QtPlatform;

@@ -8,6 +8,8 @@
 
 #include "platform/platform.h"
 
+namespace platform::qt {
+
 namespace {
 // The port's write time-outs: a constant and a multiplier per byte.
 constexpr qint64 kWriteTimeoutConstantMs = 1000;
@@ -192,3 +194,5 @@ bool QtSerialPort::deviceHungUp() const {
     if (::poll(&p, 1, 0) < 0) return false;  // asked again at the next notification
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+
+}  // namespace platform::qt

@@ -11,6 +11,8 @@
 
 #include "platform/serial_ports.h"
 
+namespace platform::qt {
+
 class QtSerialPort : public QObject {
     Q_OBJECT
 public:
@@ -64,3 +66,5 @@ private:
     std::uint64_t generation_ = 0;  // bumped by every close()/open(): older deliveries are void
     bool closing_ = false;
 };
+
+}  // namespace platform::qt

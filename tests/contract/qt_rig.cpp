@@ -18,6 +18,8 @@
 #include "tests/support/pty_module.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
+
 namespace contract {
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ui/definition.h"
 
 using platform::Property;
+using platform::qt::QtPlatform;
 using qttest::Gbk;
 using qttest::QtRun;
 

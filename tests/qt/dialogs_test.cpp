@@ -16,6 +16,7 @@
 using platform::EventKind;
 using platform::MessageButtons;
 using platform::Property;
+using platform::qt::QtPlatform;
 using qttest::Gbk;
 using qttest::QtRun;
 using qttest::WhenModal;

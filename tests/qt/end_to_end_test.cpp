@@ -30,6 +30,7 @@
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
 using namespace std::chrono_literals;
 using platform::ControlId;
 using platform::Property;

@@ -22,6 +22,8 @@
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
+using platform::qt::QtSerialPort;
 using namespace std::string_literals;  // "\x00"s keeps its NUL
 using platform::Property;
 using qttest::Gbk;

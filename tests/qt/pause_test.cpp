@@ -12,6 +12,7 @@
 
 using platform::EventKind;
 using platform::Property;
+using platform::qt::QtPlatform;
 using qttest::QtRun;
 
 class PauseTest : public QObject {

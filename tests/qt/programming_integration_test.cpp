@@ -20,6 +20,7 @@
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
+using platform::qt::QtPlatform;
 using namespace std::chrono_literals;
 using platform::Property;
 using qttest::Gbk;

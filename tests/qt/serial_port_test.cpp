@@ -18,6 +18,7 @@
 #include "platform/qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 
+using platform::qt::QtSerialPort;
 using namespace std::chrono_literals;
 using namespace std::string_literals;  // "\x00"s keeps its NUL
 

@@ -18,6 +18,7 @@
 #include "ui/definition.h"
 
 using platform::Property;
+using platform::qt::QtPlatform;
 using qttest::QtRun;
 
 namespace {

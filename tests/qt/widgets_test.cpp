@@ -22,6 +22,7 @@
 
 using platform::EventKind;
 using platform::Property;
+using platform::qt::QtPlatform;
 using qttest::FromGbk;
 using qttest::Gbk;
 using qttest::QtRun;

@@ -12,11 +12,12 @@
 #include "app/commands.h"
 #include "app/wiring.h"
 #include "platform/gbk.h"
-#include "platform/text.h"
 #include "ui/definition.h"
 
 namespace fake {
 
+using platform::AsInt;
+using platform::AsText;
 using platform::EventKind;
 using platform::Property;
 using platform::PropertyValue;
@@ -39,16 +40,6 @@ struct Control {
     std::string dialogDefaultExtension;
     int portNumber = 1, baudRate = 9600, dataBits = 8, stopBits = 1, parity = 0;
 };
-
-int AsInt(const PropertyValue& v) {
-    if (auto* i = std::get_if<int>(&v)) return *i;
-    return platform::ToInteger(std::get<std::string>(v));
-}
-
-std::string AsText(const PropertyValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    return platform::ToText(std::get<int>(v));
-}
 
 // The receive log as the real one keeps it: every line break CR LF, and at its byte limit
 // cut at a character boundary but never between the CR and the LF of a break.

@@ -13,6 +13,8 @@
 #include "app/wiring.h"
 #include "platform/qt/qt_text.h"
 
+using platform::qt::QtPlatform;
+
 namespace qttest {
 
 std::string Gbk(const QString& text) { return platform::qt::FromQString(text); }

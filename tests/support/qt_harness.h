@@ -29,7 +29,7 @@ public:
     QtRun(const QtRun&) = delete;
     QtRun& operator=(const QtRun&) = delete;
 
-    QtPlatform& p() { return *platform_; }
+    platform::qt::QtPlatform& p() { return *platform_; }
     // The program folder (ASCII, so its GBK and native forms are the same).
     const std::string& dir() const { return dir_; }
     QString path(const QString& name) const;
@@ -48,7 +48,7 @@ private:
     QTemporaryDir temp_;
     std::string dir_;
     platform::SerialDeviceDirs dirs_;
-    std::unique_ptr<QtPlatform> platform_;
+    std::unique_ptr<platform::qt::QtPlatform> platform_;
 };
 
 // Runs `action` on the first shown modal widget that `accepts` (polled from the event
