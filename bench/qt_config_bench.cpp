@@ -20,6 +20,7 @@
 #include "ui/definition.h"
 
 using platform::Property;
+using platform::qt::QtPlatform;
 
 namespace {
 

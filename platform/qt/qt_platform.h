@@ -68,6 +68,3 @@ private:
 };
 
 }  // namespace platform::qt
-
-// The old name outside the namespace, for callers not yet moved into it.
-using QtPlatform = platform::qt::QtPlatform;
