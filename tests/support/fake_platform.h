@@ -127,10 +127,10 @@ public:
     // ---- what happened ----
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<FileDialogCall> fileDialogs;
-    std::vector<SentWrite> writes;  // successful writes only
-    std::string SentBytes() const;
+    std::vector<SentWrite> writes;                // successful writes only
+    std::string SentBytes() const;                // all successful writes joined
     std::vector<std::string> WrittenHex() const;  // each write as hex text
-    std::vector<long long> WriteTimes() const;    // the time of each write  // all successful writes joined
+    std::vector<long long> WriteTimes() const;    // the time of each write
     int openAttempts = 0;
     std::vector<OpenAttempt> openHistory;                    // every OpenSerialPort, in order
     std::vector<std::pair<long long, int>> progressHistory;  // every ProcessBar.Position set: (time, value)
