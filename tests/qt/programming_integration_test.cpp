@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "programming/programming.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
@@ -202,14 +201,15 @@ private slots:
         // Typed letters became upper case; the blanks stay in the box.
         QCOMPARE(rig.w<QLineEdit>(ui::CodeBox(1))->text(), QStringLiteral("58 B"));
 
-        std::vector<Sent> frames = {{programming::SequenceBeginFrame(), 100}, {programming::AreaBeginFrame(1), 100}};
+        // The frames as the module expects them, written here without the tool's builders.
+        auto pair = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper().toStdString(); };
+        std::vector<Sent> frames = {{"FD66666666AAAAAABF", 100}, {"FD66666666AAABA1BF", 100}};
         for (int i = 1; i <= ui::kEntriesPerArea; ++i) {
             const Entry& e = entries[std::size_t(i - 1)];
-            frames.push_back({programming::EntryFrame(1, i, e.circuit, e.state, e.code), i == 41 ? 200 : 100});
+            frames.push_back({"F7F4" + pair(i) + pair(e.circuit) + pair(e.state) + e.code, i == 41 ? 200 : 100});
         }
-        frames.push_back({programming::AreaEndFrame(1), 200});
-        frames.push_back({programming::SequenceEndFrame(), 100});
-        // Two frames written out by hand, so that the frame builder is not its own oracle.
+        frames.push_back({"FD66666666AAABB1BF", 200});
+        frames.push_back({"FD66666666AAAABBBF", 100});
         QCOMPARE(Bytes(frames[2].hex), std::string("\xF7\xF4\x01\x01\x01\x58\xB0"));
         QCOMPARE(Bytes(frames[42].hex).substr(0, 6), std::string("\xF7\xF4\x29\x40\x01\xD0"));
         QCOMPARE(frames[42].hex.size(), std::size_t(108));
