@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/named_cases.h"
 #include "ui/definition.h"
 
 namespace {
@@ -63,91 +64,97 @@ private:
 // ---- settings ----
 
 struct Setting {
+    const char* name;
     const char* button;
+    ControlId choice;
     std::string explanation;
 };
 
 const Setting kSettings[] = {
-    {"按钮005", "设置后，断电重启生效"},
-    {"按钮8", "手机控制后，总线上的数据由用户自定义或按固定格式透传"},
-    {"按钮006", "手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）"},
-    {"按钮22", "设置配网时生成窗帘面板的数量"},
-    {"按钮23", "设置配网时生成开关面板的数量"},
+    {"ModuleBaud", "按钮005", ui::ModuleBaudChoice(), "设置后，断电重启生效"},
+    {"BusMode", "按钮8", ui::BusModeChoice(), "手机控制后，总线上的数据由用户自定义或按固定格式透传"},
+    {"BusInterval", "按钮006", ui::BusIntervalChoice(),
+     "手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）"},
+    {"CurtainCount", "按钮22", ui::CurtainCountChoice(), "设置配网时生成窗帘面板的数量"},
+    {"SwitchCount", "按钮23", ui::SwitchCountChoice(), "设置配网时生成开关面板的数量"},
 };
 
-TEST(ModuleSetting, ExplanationCancelledSendsNothing) {
+class EachSetting : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(EachSetting, ExplanationCancelledSendsNothing) {
+    const Setting& s = GetParam();
     Bench b;
-    for (const Setting& s : kSettings) {
-        SCOPED_TRACE(s.button);
-        b.Forget();
-        b.Click(Button(s.button), {kAnswerCancel});
-        ASSERT_EQ(b.p().messageBoxes.size(), 1u);
-        EXPECT_EQ(b.p().messageBoxes[0].text, s.explanation);
-        EXPECT_EQ(b.p().messageBoxes[0].buttons, MessageButtons::OkCancel);
-        EXPECT_EQ(b.p().messageBoxes[0].caption, "");
-        EXPECT_TRUE(b.p().writes.empty());
-        EXPECT_EQ(b.Log(), "");
-    }
+    b.Click(Button(s.button), {kAnswerCancel});
+    ASSERT_EQ(b.p().messageBoxes.size(), 1u);
+    EXPECT_EQ(b.p().messageBoxes[0].text, s.explanation);
+    EXPECT_EQ(b.p().messageBoxes[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(b.p().messageBoxes[0].caption, "");
+    EXPECT_TRUE(b.p().writes.empty());
+    EXPECT_EQ(b.Log(), "");
 }
 
-TEST(ModuleSetting, SendsItsFrameBetweenBeginAndEndAndLogsTheValueAfterIt) {
-    const struct {
-        const char* button;
-        ControlId choice;
-        int index;
-        std::string frame, line;
-    } cases[] = {
-        {"按钮005", ui::ModuleBaudChoice(), 0, "FD66666666960000BF", "\r\n波特率设为9600，重启后生效\r\n"},
-        {"按钮005", ui::ModuleBaudChoice(), 1, "FD66666666384000BF", "\r\n波特率设为38400，重启后生效\r\n"},
-        {"按钮005", ui::ModuleBaudChoice(), 2, "FD66666666115200BF", "\r\n波特率设为115200，重启后生效\r\n"},
-        {"按钮8", ui::BusModeChoice(), 0, "FD66666699CCDD00BF", "\r\n总线设为 自定义 模式\r\n"},
-        {"按钮8", ui::BusModeChoice(), 1, "FD66666699CCDD01BF", "\r\n总线设为 透传 模式\r\n"},
-        {"按钮006", ui::BusIntervalChoice(), 0x1E, "FD66666688DDCC1EBF",
-         "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
-        {"按钮006", ui::BusIntervalChoice(), 0xFE, "FD66666688DDCCFEBF",
-         "\r\n总线数据之间的间隔时间设为： 254 毫秒\r\n"},
-        {"按钮006", ui::BusIntervalChoice(), 0, "FD66666688DDCC00BF", "\r\n总线数据之间的间隔时间设为： 0 毫秒\r\n"},
-        {"按钮22", ui::CurtainCountChoice(), 8, "FD66666688EF0208BF", "\r\n设置添加 8 个窗帘面板\r\n"},
-        {"按钮23", ui::SwitchCountChoice(), 0x10, "FD66666688EF0110BF", "\r\n设置添加 16 个开关面板\r\n"},
-        {"按钮23", ui::SwitchCountChoice(), 0x40, "FD66666688EF0140BF", "\r\n设置添加 64 个开关面板\r\n"},
-    };
+TEST_P(EachSetting, NoSelectionGivesOnlyTheBeginAndEndFrames) {
+    const Setting& s = GetParam();  // an empty interval item would make a short frame
     Bench b;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.frame);
-        b.Forget();
-        b.p().Choose(c.choice, c.index);
-        std::string logBeforeEndFrame = "?";
-        b.p().ScheduleAt(b.p().Now() + 118 + 50, [&] { logBeforeEndFrame = b.Log(); });
-        const long long t0 = b.Click(Button(c.button));
-        EXPECT_EQ(b.Frames(), (std::vector<std::string>{kBegin, c.frame, kEnd}));
-        EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 118, t0 + 236}));
-        EXPECT_EQ(logBeforeEndFrame, c.line);
-        EXPECT_EQ(b.Log(), c.line);
-        EXPECT_EQ(b.p().Selection(c.choice), c.index);
-        EXPECT_FALSE(b.p().Disabled(Button(c.button)));
-    }
+    b.p().Choose(s.choice, -1);
+    const long long t0 = b.Click(Button(s.button));
+    EXPECT_EQ(b.Frames(), (std::vector<std::string>{kBegin, kEnd}));
+    EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 218}));
+    EXPECT_EQ(b.Log(), "");
 }
 
-TEST(ModuleSetting, NoSelectionGivesOnlyTheBeginAndEndFrames) {
-    const struct {
-        const char* button;
-        ControlId choice;
-    } cases[] = {
-        {"按钮005", ui::ModuleBaudChoice()},  {"按钮8", ui::BusModeChoice()},
-        {"按钮006", ui::BusIntervalChoice()},  // an empty item would make a short frame
-        {"按钮22", ui::CurtainCountChoice()}, {"按钮23", ui::SwitchCountChoice()},
-    };
+INSTANTIATE_TEST_SUITE_P(ModuleSetting, EachSetting, ::testing::ValuesIn(kSettings), named_cases::ByName());
+
+struct SettingValue {
+    const char* name;
+    const char* button;
+    ControlId choice;
+    int index;
+    std::string frame, line;
+};
+
+class SettingValues : public ::testing::TestWithParam<SettingValue> {};
+
+TEST_P(SettingValues, SendsItsFrameBetweenBeginAndEndAndLogsTheValueAfterIt) {
+    const SettingValue& c = GetParam();
     Bench b;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
-        b.Forget();
-        b.p().Choose(c.choice, -1);
-        const long long t0 = b.Click(Button(c.button));
-        EXPECT_EQ(b.Frames(), (std::vector<std::string>{kBegin, kEnd}));
-        EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 218}));
-        EXPECT_EQ(b.Log(), "");
-    }
+    b.p().Choose(c.choice, c.index);
+    std::string logBeforeEndFrame = "?";
+    b.p().ScheduleAt(b.p().Now() + 118 + 50, [&] { logBeforeEndFrame = b.Log(); });
+    const long long t0 = b.Click(Button(c.button));
+    EXPECT_EQ(b.Frames(), (std::vector<std::string>{kBegin, c.frame, kEnd}));
+    EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 118, t0 + 236}));
+    EXPECT_EQ(logBeforeEndFrame, c.line);
+    EXPECT_EQ(b.Log(), c.line);
+    EXPECT_EQ(b.p().Selection(c.choice), c.index);
+    EXPECT_FALSE(b.p().Disabled(Button(c.button)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ModuleSetting, SettingValues,
+    ::testing::Values(SettingValue{"Baud9600", "按钮005", ui::ModuleBaudChoice(), 0, "FD66666666960000BF",
+                                   "\r\n波特率设为9600，重启后生效\r\n"},
+                      SettingValue{"Baud38400", "按钮005", ui::ModuleBaudChoice(), 1, "FD66666666384000BF",
+                                   "\r\n波特率设为38400，重启后生效\r\n"},
+                      SettingValue{"Baud115200", "按钮005", ui::ModuleBaudChoice(), 2, "FD66666666115200BF",
+                                   "\r\n波特率设为115200，重启后生效\r\n"},
+                      SettingValue{"BusModeCustom", "按钮8", ui::BusModeChoice(), 0, "FD66666699CCDD00BF",
+                                   "\r\n总线设为 自定义 模式\r\n"},
+                      SettingValue{"BusModePassThrough", "按钮8", ui::BusModeChoice(), 1, "FD66666699CCDD01BF",
+                                   "\r\n总线设为 透传 模式\r\n"},
+                      SettingValue{"Interval30", "按钮006", ui::BusIntervalChoice(), 0x1E, "FD66666688DDCC1EBF",
+                                   "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
+                      SettingValue{"Interval254", "按钮006", ui::BusIntervalChoice(), 0xFE, "FD66666688DDCCFEBF",
+                                   "\r\n总线数据之间的间隔时间设为： 254 毫秒\r\n"},
+                      SettingValue{"Interval0", "按钮006", ui::BusIntervalChoice(), 0, "FD66666688DDCC00BF",
+                                   "\r\n总线数据之间的间隔时间设为： 0 毫秒\r\n"},
+                      SettingValue{"Curtains8", "按钮22", ui::CurtainCountChoice(), 8, "FD66666688EF0208BF",
+                                   "\r\n设置添加 8 个窗帘面板\r\n"},
+                      SettingValue{"Switches16", "按钮23", ui::SwitchCountChoice(), 0x10, "FD66666688EF0110BF",
+                                   "\r\n设置添加 16 个开关面板\r\n"},
+                      SettingValue{"Switches64", "按钮23", ui::SwitchCountChoice(), 0x40, "FD66666688EF0140BF",
+                                   "\r\n设置添加 64 个开关面板\r\n"}),
+    named_cases::ByName());
 
 TEST(ModuleSetting, FailedWritesLogTheFailureLineInsteadOfTheValue) {
     Bench b;
