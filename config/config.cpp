@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/app.h"
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 #include "platform/ini.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace config {

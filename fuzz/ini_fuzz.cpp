@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 #include "platform/ini/document.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/commands.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 #include "platform/ini/file.h"
 
 namespace platform::ini {

@@ -3,7 +3,7 @@
 
 #include "app/commands.h"
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"

@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/wiring.h"
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 #include "ui/definition.h"
 
 namespace fake {
