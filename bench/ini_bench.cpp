@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 #include "platform/ini/document.h"
 #include "platform/ini/file.h"
 

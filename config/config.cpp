@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "platform/text/gbk.h"
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
 

@@ -1,5 +1,5 @@
 // The kept documents of INI files, over the file layer (platform/ini/file.h).
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 
 #include <cerrno>
 #include <list>
