@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/serial_ports.h"
+#include "platform/devices/serial_ports.h"
 #include "ui/definition.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/serial_ports.h"
+#include "platform/devices/serial_ports.h"
 
 class QObject;
 class QTimer;
