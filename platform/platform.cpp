@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 
-#include "platform/text/gbk.h"
 #include "platform/ini/store.h"
+#include "platform/text/gbk.h"
 #include "platform/text/text.h"
 
 namespace platform {

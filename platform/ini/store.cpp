@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/text/gbk.h"
 #include "platform/ini/file.h"
+#include "platform/text/gbk.h"
 
 namespace platform::ini {
 

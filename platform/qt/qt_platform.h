@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/devices/serial_ports.h"
+#include "platform/platform.h"
 
 class QObject;
 class QTimer;

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ini/store.h"
 #include "platform/ini/document.h"
 #include "platform/ini/file.h"
+#include "platform/ini/store.h"
 #include "tests/platform/ini/ini_files.h"
 
 namespace {
