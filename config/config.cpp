@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "app/app.h"
-#include "platform/text/gbk.h"
+#include "app/core/window.h"
 #include "platform/ini/store.h"
+#include "platform/text/gbk.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
 

@@ -1,6 +1,6 @@
 #include "link/hex.h"
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
 

@@ -1,7 +1,7 @@
 #include "link/serial.h"
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
 

@@ -1,5 +1,5 @@
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "link/hex.h"
 #include "platform/text/text.h"
 #include "programming/command_support.h"

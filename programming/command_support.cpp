@@ -1,6 +1,6 @@
 #include "programming/command_support.h"
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
 #include "ui/definition.h"
 

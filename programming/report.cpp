@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
 #include "platform/text/text.h"
 #include "programming/command_support.h"

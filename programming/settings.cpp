@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
 #include "platform/text/text.h"
 #include "programming/command_support.h"

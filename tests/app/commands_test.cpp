@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "app/wiring.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "config/config.h"
-#include "platform/text/gbk.h"
-#include "platform/ini/store.h"
 #include "platform/ini/file.h"
+#include "platform/ini/store.h"
+#include "platform/text/gbk.h"
 #include "platform/text/text.h"
 #include "tests/platform/ini/ini_files.h"
 #include "tests/support/fake_platform.h"

@@ -3,6 +3,9 @@
 // one of its pauses, the new one is queued in click order and runs after it has ended.
 // Two sequences interleaved on the wire, a port reopened under a command, or a file
 // loaded in the middle of a write would each corrupt what the module stores.
+//
+// Under the logic: link/ and programming/ pause and queue through it, so it includes nothing of
+// theirs, only platform/. The wiring, above them all, runs each command through it.
 #pragma once
 
 #include <functional>

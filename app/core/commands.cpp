@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/core/commands.h"
 
 #include <deque>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "app/core/window.h"
 
 #include "platform/ini/store.h"
 #include "ui/definition.h"
