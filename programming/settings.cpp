@@ -24,8 +24,7 @@ using FramePicker = std::optional<SettingFrame> (*)(Platform& p);
 // Every setting is the same sequence around its own frame. The choice is read only after
 // the begin frame's pause, so what counts is what it shows when its frame is built.
 void RunSetting(Platform& p, const std::string& explanation, FramePicker pick) {
-    if (p.ShowMessageBox(explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
-    detail::EnsureWindowAlive(p);
+    if (app::Ask(p, explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
 
     detail::FrameSender sender(p);
     sender.Send(SequenceBeginFrame());

@@ -19,6 +19,13 @@ void Pause(platform::Platform& p, int ms) {
     if (!p.WaitWithMessages(ms)) throw WindowClosed{};
 }
 
+int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons buttons, const std::string& caption) {
+    const int answer = p.ShowMessageBox(text, buttons, caption);
+    // A pause of 0 returns at once; its answer tells whether the window is still there.
+    Pause(p, 0);
+    return answer;
+}
+
 void RunExclusive(std::function<void()> command) {
     if (running) {
         waiting.push_back(std::move(command));

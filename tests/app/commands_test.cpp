@@ -81,6 +81,20 @@ TEST_F(Runner, WindowClosedInAPauseStopsEveryPausedHandlerAndDropsHeldOffCommand
     EXPECT_EQ(log.back(), "next");
 }
 
+TEST_F(Runner, AskAnswersTheBoxUnlessTheWindowClosedWhileItWasOpen) {
+    p.messageBoxAnswers = {platform::kAnswerCancel};
+    EXPECT_EQ(app::Ask(p, "x", platform::MessageButtons::OkCancel, "c"), platform::kAnswerCancel);
+    ASSERT_EQ(p.messageBoxes.size(), 1u);
+    EXPECT_EQ(p.messageBoxes[0].caption, "c");
+
+    // The box's own answer does not matter once the window is gone.
+    p.onMessageBox = [&](const fake::MessageBoxCall&) {
+        p.CloseWindow();
+        return platform::kAnswerOk;
+    };
+    EXPECT_THROW(app::Ask(p, "y", platform::MessageButtons::Ok, ""), app::WindowClosed);
+}
+
 // ---- through the wiring ----
 
 std::string SettingsFile(const std::string& dir) { return dir + "/" + reinterpret_cast<const char*>(u8"配置.qlb"); }
