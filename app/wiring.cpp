@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "config/config.h"
 #include "link/serial.h"
 #include "programming/programming.h"
@@ -19,7 +19,7 @@ using platform::Platform;
 namespace {
 
 struct Handler {
-    // Module commands, the port button and opening a file: one at a time (see commands.h).
+    // Module commands, the port button and opening a file: one at a time (see app/core/commands.h).
     bool exclusive;
     void (*run)(Platform&, const Event&);
 };

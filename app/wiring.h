@@ -1,4 +1,7 @@
 // Event wiring: control + event -> handler, as the window definition binds them.
+//
+// Over the logic: it names the handlers of link/, programming/, config/ and app/core/, so
+// none of them may include it; main() hands it to the platform as the event sink.
 #pragma once
 
 #include <string_view>

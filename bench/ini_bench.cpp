@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
 #include "platform/ini/document.h"
 #include "platform/ini/file.h"
+#include "platform/ini/store.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "app/wiring.h"
 #include "config/config.h"
 #include "platform/qt/qt_platform.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <optional>
 
-#include "app/app.h"
-#include "platform/gbk.h"
-#include "platform/ini.h"
-#include "platform/text.h"
+#include "app/core/window.h"
+#include "platform/ini/store.h"
+#include "platform/text/gbk.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace config {

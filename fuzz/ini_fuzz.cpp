@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gbk.h"
 #include "platform/ini/document.h"
+#include "platform/text/gbk.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "link/hex.h"
 
-#include "app/commands.h"
-#include "platform/text.h"
+#include "app/core/commands.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {

@@ -1,7 +1,7 @@
 #include "link/serial.h"
 
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {

@@ -1,8 +1,8 @@
 #include "link/serial.h"
 
-#include "app/app.h"
-#include "app/commands.h"
-#include "platform/text.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
+#include "platform/text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {

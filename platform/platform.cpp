@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 
-#include "platform/gbk.h"
-#include "platform/ini.h"
-#include "platform/text.h"
+#include "platform/ini/store.h"
+#include "platform/text/gbk.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

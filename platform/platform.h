@@ -111,7 +111,7 @@ public:
     // The program's directory, GBK, without a trailing separator.
     virtual std::string GetProgramDirectory() = 0;
 
-    // INI access; both implementations use the shared private-profile code (platform/ini.h).
+    // INI access; both implementations use the shared private-profile code (platform/ini/store.h).
     std::string ReadConfigItem(const std::string& file, const std::string& section, const std::string& key);
     bool WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& value);

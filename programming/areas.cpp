@@ -1,7 +1,7 @@
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
@@ -9,7 +9,6 @@
 namespace programming {
 
 using detail::AppendLog;
-using detail::EnsureWindowAlive;
 using detail::FrameSender;
 using platform::MessageButtons;
 using platform::Property;
@@ -38,7 +37,7 @@ bool AllCodesPass(Platform& p, int area) {
                                        ? "请检查数据长度\r\n"
                                        : "请检查输入的数据是否为十六进制\r\n";
         // The box offers Cancel too, but either answer ends the write.
-        p.ShowMessageBox(reason + code, MessageButtons::OkCancel, "");
+        app::Ask(p, reason + code, MessageButtons::OkCancel, "");
         return false;
     }
     return true;
@@ -81,8 +80,7 @@ void WriteLearningArea(Platform& p, int area) {
     sender.Send(AreaBeginFrame(area));
     app::Pause(p, 100);
 
-    const int answer = p.ShowMessageBox("确认写入", MessageButtons::OkCancel, "");
-    EnsureWindowAlive(p);
+    const int answer = app::Ask(p, "确认写入", MessageButtons::OkCancel, "");
 
     if (answer != platform::kAnswerOk) {
         // The module has opened the sequence; close it without entries.
@@ -117,9 +115,7 @@ void WriteLearningArea(Platform& p, int area) {
 void EraseLearningArea(Platform& p, int area) {
     if (!ValidArea(area)) return;
     const std::string n = platform::ToText(area);
-    const int answer = p.ShowMessageBox("确认擦除区块" + n, MessageButtons::OkCancel, "确认擦除");
-    if (answer != platform::kAnswerOk) return;
-    EnsureWindowAlive(p);
+    if (app::Ask(p, "确认擦除区块" + n, MessageButtons::OkCancel, "确认擦除") != platform::kAnswerOk) return;
 
     FrameSender sender(p);
     sender.Send(SequenceBeginFrame());
@@ -132,8 +128,7 @@ void EraseLearningArea(Platform& p, int area) {
     app::Pause(p, 50);
 
     const bool allWritten = sender.AllWritten();
-    p.ShowMessageBox(allWritten ? "区块" + n + "完成擦除" : detail::NotAllSentText(), MessageButtons::Ok, "完成擦除");
-    EnsureWindowAlive(p);
+    app::Ask(p, allWritten ? "区块" + n + "完成擦除" : detail::NotAllSentText(), MessageButtons::Ok, "完成擦除");
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 0);
     AppendLog(p, allWritten ? "\r\n区块" + n + "完成擦除！\r\n" : detail::NotAllSentText());
 }

@@ -1,6 +1,6 @@
 #include "programming/command_support.h"
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
 #include "ui/definition.h"
 
@@ -17,11 +17,6 @@ const std::string& NotAllSentText() {
     return text;
 }
 
-void EnsureWindowAlive(platform::Platform& p) {
-    // A pause of 0 returns at once; its answer tells whether the window is still there.
-    if (!p.WaitWithMessages(0)) throw app::WindowClosed{};
-}
-
 void AppendLog(platform::Platform& p, const std::string& text) { p.AppendEditText(ui::ReceiveLog(), text); }
 
 void ReportNotAllSent(platform::Platform& p) {
@@ -31,8 +26,7 @@ void ReportNotAllSent(platform::Platform& p) {
     AppendLog(p, line);
     const std::size_t after = platform::GetText(p, ui::ReceiveLog(), platform::Property::EditText).size();
     if (after >= before + line.size()) return;
-    p.ShowMessageBox(line, platform::MessageButtons::Ok, "");
-    EnsureWindowAlive(p);
+    app::Ask(p, line, platform::MessageButtons::Ok, "");
 }
 
 }  // namespace programming::detail

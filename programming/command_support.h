@@ -1,6 +1,5 @@
 // What the module commands share: sending frames while remembering whether every write
-// went out, the end line that replaces a command's success line when one did not, and
-// the check after a message box that the window still exists.
+// went out, and the end line that replaces a command's success line when one did not.
 #pragma once
 
 #include <string>
@@ -27,11 +26,6 @@ private:
 // The log line (and erase box text) that stands in place of a command's success line
 // when some frame of it could not be written.
 const std::string& NotAllSentText();
-
-// A message box keeps the thread inside the platform: should the window have been
-// destroyed meanwhile, the command must stop here, before touching any control.
-// Throws app::WindowClosed then.
-void EnsureWindowAlive(platform::Platform& p);
 
 void AppendLog(platform::Platform& p, const std::string& text);
 

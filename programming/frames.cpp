@@ -1,5 +1,5 @@
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "programming/programming.h"
 
 namespace programming {

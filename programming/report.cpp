@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"

@@ -1,8 +1,8 @@
 #include <optional>
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
@@ -24,8 +24,7 @@ using FramePicker = std::optional<SettingFrame> (*)(Platform& p);
 // Every setting is the same sequence around its own frame. The choice is read only after
 // the begin frame's pause, so what counts is what it shows when its frame is built.
 void RunSetting(Platform& p, const std::string& explanation, FramePicker pick) {
-    if (p.ShowMessageBox(explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
-    detail::EnsureWindowAlive(p);
+    if (app::Ask(p, explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
 
     detail::FrameSender sender(p);
     sender.Send(SequenceBeginFrame());

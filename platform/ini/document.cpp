@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 
 namespace platform::ini {
 

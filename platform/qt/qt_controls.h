@@ -17,9 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/devices/serial_ports.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/serial_ports.h"
 #include "ui/definition.h"
 
 class QCheckBox;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/devices/serial_ports.h"
 #include "platform/platform.h"
-#include "platform/serial_ports.h"
 
 class QObject;
 class QTimer;

@@ -1,4 +1,4 @@
-// The tool's serial port on Qt SerialPort: opened by port number (platform/serial_ports.h),
+// The tool's serial port on Qt SerialPort: opened by port number (platform/devices/serial_ports.h),
 // 8 data bits, no parity, one stop bit, no flow control, RTS raised; synchronous writes;
 // received bytes handed over one signal per byte from the event loop.
 #pragma once
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/serial_ports.h"
+#include "platform/devices/serial_ports.h"
 
 namespace platform::qt {
 

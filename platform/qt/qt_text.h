@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 
 namespace platform::qt {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "app/wiring.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
@@ -79,6 +79,20 @@ TEST_F(Runner, WindowClosedInAPauseStopsEveryPausedHandlerAndDropsHeldOffCommand
     // Nothing of the old run is left in the runner.
     app::RunExclusive([&] { log.push_back("next"); });
     EXPECT_EQ(log.back(), "next");
+}
+
+TEST_F(Runner, AskAnswersTheBoxUnlessTheWindowClosedWhileItWasOpen) {
+    p.messageBoxAnswers = {platform::kAnswerCancel};
+    EXPECT_EQ(app::Ask(p, "x", platform::MessageButtons::OkCancel, "c"), platform::kAnswerCancel);
+    ASSERT_EQ(p.messageBoxes.size(), 1u);
+    EXPECT_EQ(p.messageBoxes[0].caption, "c");
+
+    // The box's own answer does not matter once the window is gone.
+    p.onMessageBox = [&](const fake::MessageBoxCall&) {
+        p.CloseWindow();
+        return platform::kAnswerOk;
+    };
+    EXPECT_THROW(app::Ask(p, "y", platform::MessageButtons::Ok, ""), app::WindowClosed);
 }
 
 // ---- through the wiring ----

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 

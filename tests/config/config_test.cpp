@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "config/config.h"
-#include "platform/gbk.h"
-#include "platform/ini.h"
 #include "platform/ini/file.h"
-#include "platform/text.h"
-#include "tests/platform/ini_files.h"
+#include "platform/ini/store.h"
+#include "platform/text/gbk.h"
+#include "platform/text/text.h"
+#include "tests/platform/ini/ini_files.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/core/commands.h"
 #include "link/hex.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/named_cases.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "platform/platform.h"
 #include "programming/programming.h"
 #include "tests/support/fake_platform.h"

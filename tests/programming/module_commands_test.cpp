@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/named_cases.h"

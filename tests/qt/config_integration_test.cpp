@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
+#include "app/core/window.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 

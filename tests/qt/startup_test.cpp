@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 #include "platform/qt/qt_style.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "app/wiring.h"
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 #include "ui/definition.h"
 
 namespace fake {

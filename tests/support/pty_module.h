@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_ports.h"
+#include "platform/devices/serial_ports.h"
 
 namespace sim {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app.h"
-#include "app/commands.h"
+#include "app/core/commands.h"
+#include "app/core/window.h"
 #include "app/wiring.h"
 #include "platform/qt/qt_text.h"
 

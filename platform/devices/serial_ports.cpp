@@ -1,4 +1,4 @@
-#include "platform/serial_ports.h"
+#include "platform/devices/serial_ports.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 #include <climits>
 
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 
 namespace platform {
 

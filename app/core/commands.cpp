@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/core/commands.h"
 
 #include <deque>
 #include <utility>
@@ -17,6 +17,13 @@ unsigned long long epoch = 0;
 
 void Pause(platform::Platform& p, int ms) {
     if (!p.WaitWithMessages(ms)) throw WindowClosed{};
+}
+
+int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons buttons, const std::string& caption) {
+    const int answer = p.ShowMessageBox(text, buttons, caption);
+    // A pause of 0 returns at once; its answer tells whether the window is still there.
+    Pause(p, 0);
+    return answer;
 }
 
 void RunExclusive(std::function<void()> command) {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ini.h"
 #include "platform/ini/document.h"
 #include "platform/ini/file.h"
-#include "tests/platform/ini_files.h"
+#include "platform/ini/store.h"
+#include "tests/platform/ini/ini_files.h"
 
 namespace {
 

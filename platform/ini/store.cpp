@@ -1,5 +1,5 @@
 // The kept documents of INI files, over the file layer (platform/ini/file.h).
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 
 #include <cerrno>
 #include <list>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/gbk.h"
 #include "platform/ini/file.h"
+#include "platform/text/gbk.h"
 
 namespace platform::ini {
 

@@ -1,6 +1,6 @@
-#include "platform/gbk.h"
+#include "platform/text/gbk.h"
 
-#include "platform/gbk_layout.h"
+#include "platform/text/gbk_layout.h"
 
 #include <array>
 #include <cerrno>

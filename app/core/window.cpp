@@ -1,6 +1,6 @@
-#include "app/app.h"
+#include "app/core/window.h"
 
-#include "platform/ini.h"
+#include "platform/ini/store.h"
 #include "ui/definition.h"
 
 namespace app {

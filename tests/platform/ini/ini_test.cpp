@@ -1,8 +1,8 @@
 // The private-profile rules of /work/shared/INI.md, one table row per rule, on fixture
 // files written byte for byte. The Chinese literals are compiled to GBK bytes (the logic's
 // execution character set, GB18030, which is GBK for all of them).
-#include "platform/ini.h"
-#include "tests/platform/ini_files.h"
+#include "platform/ini/store.h"
+#include "tests/platform/ini/ini_files.h"
 
 #include <chrono>
 #include <dirent.h>

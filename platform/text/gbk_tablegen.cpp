@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gbk_layout.h"
+#include "platform/text/gbk_layout.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ bool Print(const char* path, const Tables& t) {
     std::FILE* f = std::fopen(path, "w");
     if (!f) return false;
     std::fprintf(f, "// Made by gbk_tablegen when the tool was built; do not edit.\n");
-    std::fprintf(f, "#include \"platform/gbk_layout.h\"\n\nnamespace platform::gbk::layout {\n");
+    std::fprintf(f, "#include \"platform/text/gbk_layout.h\"\n\nnamespace platform::gbk::layout {\n");
     auto array = [&](const char* name, const std::vector<char16_t>& v) {
         std::fprintf(f, "\nconst char16_t %s[%zu] = {", name, v.size());
         for (std::size_t i = 0; i < v.size(); ++i) std::fprintf(f, "%s0x%X,", i % 16 ? "" : "\n", unsigned(v[i]));

@@ -3,20 +3,31 @@
 // one of its pauses, the new one is queued in click order and runs after it has ended.
 // Two sequences interleaved on the wire, a port reopened under a command, or a file
 // loaded in the middle of a write would each corrupt what the module stores.
+//
+// Under the logic: link/ and programming/ pause, ask and queue through it, so it includes
+// nothing of theirs, only platform/. The wiring, above them all, runs each command through
+// it.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace app {
 
-// Thrown by Pause when the main window was destroyed during the pause: the command stops
-// there, touching no control and sending nothing more. Caught where events enter.
+// Thrown by Pause and Ask when the main window was destroyed while the command waited:
+// the command stops there, touching no control and sending nothing more. Caught where
+// events enter.
 struct WindowClosed {};
 
 // A pause with message dispatch; throws WindowClosed when the window is gone.
 void Pause(platform::Platform& p, int ms);
+
+// The message box of a command, answering its button (platform::kAnswerOk, ...). A box
+// dispatches events as a pause does, so the window may go away while it is open; then this
+// throws WindowClosed rather than answer.
+int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons buttons, const std::string& caption);
 
 // Runs the command now, or queues it when a command is running.
 void RunExclusive(std::function<void()> command);

@@ -1,4 +1,9 @@
-// Start-up, shut-down, the two global texts and the device-button group.
+// The main window's start-up and shut-down, the two global texts (the caption prefix and
+// the current configuration file) and the device-button group.
+//
+// Under the logic: the commands of link/, programming/ and config/ include it for the texts
+// and the buttons, so it includes nothing of theirs, only platform/ and ui/. The wiring
+// that binds the events to all of them sits above, in app/.
 #pragma once
 
 #include <string>
