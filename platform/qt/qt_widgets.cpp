@@ -111,15 +111,15 @@ void CodeLineEdit::pasteFrom(int clipboardMode) {
 }
 
 void CodeLineEdit::dropEvent(QDropEvent* event) {
-    const QMimeData* data = event->mimeData();
-    if (isReadOnly() || !data || !data->hasText()) {
+    const QMimeData* mime = event->mimeData();
+    if (isReadOnly() || !mime || !mime->hasText()) {
         QLineEdit::dropEvent(event);
         return;
     }
     // Qt's own drop does the placing (and the move of a dragged selection); it gets the
     // text as this box takes it.
     QMimeData one;
-    one.setText(taken(data->text()));
+    one.setText(taken(mime->text()));
     QDropEvent copy(event->position(), event->possibleActions(), &one, event->buttons(), event->modifiers(),
                     event->type());
     copy.setDropAction(event->proposedAction());

@@ -73,7 +73,8 @@ public:
                 const std::size_t consumed = static_cast<std::size_t>(ip - in.data());
                 const std::size_t produced = static_cast<std::size_t>(op - reinterpret_cast<char*>(units.data()));
                 if (consumed % length != 0 || produced != consumed / length * sizeof(std::uint32_t)) break;
-                for (std::size_t i = done; i < consumed / length; ++i) out[i] = units[i] < 0x10000 ? units[i] : 0;
+                for (std::size_t i = done; i < consumed / length; ++i)
+                    out[i] = units[i] < 0x10000 ? static_cast<char16_t>(units[i]) : u'\0';
                 done = consumed / length;
                 if (r != static_cast<std::size_t>(-1)) break;
                 iconv(cd_, nullptr, nullptr, nullptr, nullptr);

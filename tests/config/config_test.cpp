@@ -17,6 +17,7 @@
 #include "tests/platform/ini/ini_files.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -342,9 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ConfigSaveFailure,
                          ::testing::Values(SaveFailure{"FileSync", FailEveryFsync, nullptr, true},
                                            SaveFailure{"Rename", nullptr, FailRename, true},
                                            SaveFailure{"FolderSync", FailSecondFsync, nullptr, false}),
-                         [](const ::testing::TestParamInfo<SaveFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+                         named_cases::ByName());
 
 // The file system full: a small tmpfs of the test's own (root), else the file-size limit.
 TEST_F(ConfigFiles, ASaveOnAFullFileSystemLeavesTheOldFile) {

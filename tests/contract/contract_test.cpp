@@ -9,6 +9,7 @@
 
 #include "tests/contract/rig.h"
 #include "ui/definition.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OkOk", MessageButtons::Ok, BoxAction::PressOk, platform::kAnswerOk},
         BoxCase{"OkEscape", MessageButtons::Ok, BoxAction::PressEscape, platform::kAnswerOk},
         BoxCase{"OkCloseBox", MessageButtons::Ok, BoxAction::CloseBox, platform::kAnswerOk}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+    named_cases::ByName());
 
 TEST_F(Contract, WhileABoxIsOpenTicksAndBytesAreHandledButClicksAreNot) {
     ASSERT_TRUE(p.OpenSerialPort(ui::SerialPort()));

@@ -19,6 +19,7 @@
 #include "platform/ini/file.h"
 #include "platform/ini/store.h"
 #include "tests/platform/ini/ini_files.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -155,8 +156,7 @@ const Fault kFaults[] = {
     {"NamedRename", Fault::Rename, 1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, SaveFault, ::testing::ValuesIn(kFaults), named_cases::ByName());
 
 // A new file is created in one step too: a failure leaves no file at all.
 TEST(Save, NewFileFailingLeavesNothing) {

@@ -3,6 +3,7 @@
 // execution character set, GB18030, which is GBK for all of them).
 #include "platform/ini/store.h"
 #include "tests/platform/ini/ini_files.h"
+#include "tests/support/named_cases.h"
 
 #include <chrono>
 #include <dirent.h>
@@ -226,8 +227,7 @@ TEST_P(IniRead, Rule) {
     EXPECT_EQ(ReadConfigItem(file, row.section, row.key), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadRows),
-                         [](const ::testing::TestParamInfo<ReadRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadRows), named_cases::ByName());
 
 TEST_F(IniTest, MissingFileReadsEmpty) {
     EXPECT_EQ(ReadConfigItem(folder_ / "none.ini", "s", "k"), "");
@@ -336,8 +336,7 @@ TEST_P(IniWrite, Rule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteRows),
-                         [](const ::testing::TestParamInfo<WriteRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteRows), named_cases::ByName());
 
 // ---------------------------------------------------------------------------------------
 // Whole files.

@@ -124,7 +124,7 @@ TEST(GbkKnownCharacters, RandomTextsOfCharactersSurviveEncoding) {
     std::mt19937 rng(99);
     for (int round = 0; round < 2000; ++round) {
         std::u16string text;
-        for (int n = rng() % 20; n > 0; --n) {
+        for (int n = static_cast<int>(rng() % 20); n > 0; --n) {
             char32_t c = rng() % 4 == 0 ? 0x10000 + rng() % 0x100000 : rng() % 0x10000;
             if (c >= 0xD800 && c < 0xE000) c = 'x';
             if (c >= 0xE000 && c <= 0xF8FF) c = u'中';
