@@ -12,9 +12,15 @@ echo "== formatting"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror --style=file
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLB_STRICT=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLB_STRICT=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== clang-tidy (bugprone, performance) on the tool's own code"
+# clang knows only UTF-8 literals (the GBK ones change nothing the checks look at); the
+# compiler's own warnings are the build's business.
+git ls-files -z 'app/*.cpp' 'link/*.cpp' 'programming/*.cpp' 'config/*.cpp' 'ui/*.cpp' 'platform/*.cpp' |
+  xargs -0 -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-fexec-charset=UTF-8 --extra-arg=-w 2>/dev/null
 
 echo "== build and test under sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLB_SANITIZE=ON -DQLB_STRICT=ON >/dev/null

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev
   libgtest-dev googletest
   fonts-wqy-microhei qt6-translations-l10n
-  clang libclang-rt-14-dev clang-format git
+  clang libclang-rt-14-dev clang-format clang-tidy git
   xvfb openbox x11-utils
 )
 

@@ -693,6 +693,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
         names.push_back(Text<C>(TrimBlanks(View<C>(sections.back()))));
     }
     std::vector<Text<C>> trimmedKeys;
+    trimmedKeys.reserve(keys.size());
     for (const Text<C>& k : keys) trimmedKeys.emplace_back(TrimBlanks(View<C>(k)));
     const std::vector<Query> found = Locate(doc, names, trimmedKeys);
 

@@ -25,7 +25,8 @@ public:
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // iconv_open's failure value is (iconv_t)-1.
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
 
     char16_t Decode(const char* bytes, std::size_t size) {
         if (!valid()) return 0;
@@ -86,7 +87,8 @@ public:
     }
 
 private:
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // iconv_open's failure value is (iconv_t)-1.
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
     iconv_t cd_;
     Decoder single_;
 };
@@ -138,7 +140,7 @@ struct Tables {
         }
         {
             std::string sequences;
-            sequences.reserve(kFourByteBmpCount * 4);
+            sequences.reserve(std::size_t{kFourByteBmpCount} * 4);
             for (std::uint32_t linear = 0; linear < kFourByteBmpCount; ++linear) {
                 const std::uint32_t packed = FourBytePacked(linear);
                 sequences.push_back(static_cast<char>(packed >> 24));
