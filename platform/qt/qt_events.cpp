@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/qt/qt_controls.h"
@@ -75,17 +77,37 @@ void PlatformState::onClose(QCloseEvent* event) {
 
 void QtPlatform::SetEventSink(EventSink sink) { d_->sink = std::move(sink); }
 
+// A pause is a minimum: it ends on a monotonic deadline, checked after each dispatch.
+// Qt's timers wake in whole milliseconds, and late by up to one more, so the loop sleeps
+// on a timer only until shortly before the deadline and waits out the last stretch in
+// short sleeps between dispatches, which keeps the pause from running over.
 bool QtPlatform::WaitWithMessages(int ms) {
+    using Clock = std::chrono::steady_clock;
     if (d_->gone) return false;
     if (ms <= 0) return true;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    constexpr auto kLastStretch = std::chrono::microseconds(2000);
+    constexpr auto kNap = std::chrono::microseconds(200);
     QEventLoop loop;
-    QTimer end;
-    end.setSingleShot(true);
-    end.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
     LoopQuitter registered(d_->waits, &loop);
-    end.start(ms);
-    loop.exec();
+    for (;;) {
+        const auto left = deadline - Clock::now();
+        if (d_->gone || left <= Clock::duration::zero()) break;
+        if (left > kLastStretch + std::chrono::milliseconds(1)) {
+            wake.start(
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left - kLastStretch).count()));
+            loop.exec();
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto rest = deadline - Clock::now();
+        if (!d_->gone && rest > Clock::duration::zero())
+            std::this_thread::sleep_for(std::min<Clock::duration>(rest, kNap));
+    }
     return !d_->gone;
 }
 
