@@ -78,16 +78,17 @@ void PlatformState::onClose(QCloseEvent* event) {
 void QtPlatform::SetEventSink(EventSink sink) { d_->sink = std::move(sink); }
 
 // A pause is a minimum: it ends on a monotonic deadline, checked after each dispatch.
-// Qt's timers wake in whole milliseconds, and late by up to one more, so the loop sleeps
-// on a timer only until shortly before the deadline and waits out the last stretch in
-// short sleeps between dispatches, which keeps the pause from running over.
+// Qt's timers count whole milliseconds and may wake a fraction of one late, so the loop
+// sleeps on a timer only until the deadline is less than a millisecond away, and the
+// thread sleeps out that last stretch itself: a pause neither runs over by a timer's
+// rounding nor by a paint that lands at its end, and an event arriving in the stretch waits
+// under a millisecond.
 bool QtPlatform::WaitWithMessages(int ms) {
     using Clock = std::chrono::steady_clock;
     if (d_->gone) return false;
     if (ms <= 0) return true;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-    constexpr auto kLastStretch = std::chrono::microseconds(2000);
-    constexpr auto kNap = std::chrono::microseconds(200);
+    constexpr auto kLastStretch = std::chrono::milliseconds(1);
     QEventLoop loop;
     QTimer wake;
     wake.setSingleShot(true);
@@ -97,16 +98,13 @@ bool QtPlatform::WaitWithMessages(int ms) {
     for (;;) {
         const auto left = deadline - Clock::now();
         if (d_->gone || left <= Clock::duration::zero()) break;
-        if (left > kLastStretch + std::chrono::milliseconds(1)) {
-            wake.start(
-                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left - kLastStretch).count()));
-            loop.exec();
+        if (left <= kLastStretch) {
+            std::this_thread::sleep_for(left);
             continue;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const auto rest = deadline - Clock::now();
-        if (!d_->gone && rest > Clock::duration::zero())
-            std::this_thread::sleep_for(std::min<Clock::duration>(rest, kNap));
+        const auto untilStretch = std::chrono::duration_cast<std::chrono::milliseconds>(left - kLastStretch);
+        wake.start(std::max(1, static_cast<int>(untilStretch.count())));
+        loop.exec();
     }
     return !d_->gone;
 }

@@ -20,8 +20,8 @@ using qttest::QtRun;
 class PauseTest : public QObject {
     Q_OBJECT
 private slots:
-    // A pause ends on its deadline, never before, even when it wakes early to wait out its
-    // last stretch precisely, and it keeps dispatching then: a fast timer keeps ticking.
+    // A pause ends on its deadline, never before, whether its timer wakes it or it sleeps
+    // out its last stretch, and it dispatches while it lasts: a fast timer keeps ticking.
     void pausesAreMinimumsAndKeepDispatchingToTheEnd() {
         QtRun run;
         QtPlatform& p = run.p();
