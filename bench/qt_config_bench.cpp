@@ -1,8 +1,11 @@
 // Saving and opening a configuration file of all 820 learning items on the real window:
 // SaveLearningItems and LoadLearningItems as the two file buttons run them once the dialog
 // has answered, with the real rows, the receive log and the window shown (offscreen unless
-// a platform is given). Target: <= 100 ms each. Prints figures, never fails.
+// a platform is given). Target: <= 100 ms each. As the anchor measured in the same run, the
+// same saves and opens on the window-free platform of the tests: the ratio is what the
+// window's rows, log and repaints add to the file work. Prints figures, never fails.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "app/wiring.h"
 #include "config/config.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 
 using platform::Property;
@@ -39,7 +43,7 @@ std::string Code(int row, int salt) {
 
 // Every row in use: a code, a circuit and (areas 1 to 6) a state; `salt` makes each fill
 // differ from the one before, so that a save really changes every value.
-void FillRows(QtPlatform& p, int salt) {
+void FillRows(platform::Platform& p, int salt) {
     for (int row = 1; row <= ui::kRows; ++row) {
         platform::SetText(p, ui::CodeBox(row), Property::EditText, Code(row, salt));
         const bool scene = row > ui::kStateRows;
@@ -51,10 +55,16 @@ void FillRows(QtPlatform& p, int salt) {
 struct Figures {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
-    void print(const char* what) {
+    double median() {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-44s median %7.2f ms   best %7.2f ms   worst %7.2f ms   (x%zu)%s\n", what, ms[ms.size() / 2],
-                    ms.front(), ms.back(), ms.size(), ms[ms.size() / 2] > 100.0 ? "   [above the 100 ms target]" : "");
+        return ms[ms.size() / 2];
+    }
+    // The tool's figures, with the ratio of its median to the anchor's.
+    void print(const char* what, double anchorMedian) {
+        const double m = median();
+        std::printf("%-44s median %7.2f ms   best %7.2f ms   worst %7.2f ms   (x%zu)   %6.2f x the anchor%s\n", what, m,
+                    ms.front(), ms.back(), ms.size(), m / anchorMedian,
+                    m > 100.0 ? "   [above the 100 ms target]" : "");
     }
 };
 
@@ -70,6 +80,41 @@ double Timed(F&& call, double* withEvents) {
     return ms;
 }
 
+struct Run {
+    Figures saveNew, saveNewEvents, saveChanged, saveChangedEvents, saveSame, open, openEvents;
+    std::size_t fileBytes = 0;
+    bool restored = false;
+};
+
+// Seven rounds of saves and opens of every row on `p`, files in `folder`.
+Run SavesAndOpens(platform::Platform& p, const std::string& folder) {
+    const int rounds = 7;
+    Run r;
+    double events = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string file = folder + "/round" + std::to_string(round) + ".zxqlb";
+        FillRows(p, round);
+        app::SetCurrentConfigPath(p, file);
+        // The log is emptied each round so that every round appends to the same log.
+        platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
+
+        r.saveNew.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+        r.saveNewEvents.add(events);
+        r.fileBytes = static_cast<std::size_t>(QFileInfo(QString::fromStdString(file)).size());
+
+        FillRows(p, round + 100);
+        r.saveChanged.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+        r.saveChangedEvents.add(events);
+        r.saveSame.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+
+        FillRows(p, round + 200);  // the load must overwrite every row
+        r.open.add(Timed([&] { config::LoadLearningItems(p); }, &events));
+        r.openEvents.add(events);
+    }
+    r.restored = platform::GetText(p, ui::CodeBox(287), Property::EditText) == Code(287, rounds - 1 + 100);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -80,47 +125,35 @@ int main(int argc, char* argv[]) {
         std::printf("no temporary folder\n");
         return 1;
     }
-    QtPlatform p(folder.path().toStdString());
+    const std::string toolDir = folder.path().toStdString() + "/tool";
+    const std::string anchorDir = folder.path().toStdString() + "/anchor";
+    QDir().mkpath(QString::fromStdString(toolDir));
+    QDir().mkpath(QString::fromStdString(anchorDir));
+
+    fake::FakePlatform windowFree(anchorDir);
+    windowFree.Start();
+    Run anchor = SavesAndOpens(windowFree, anchorDir);
+
+    QtPlatform p(toolDir);
     p.SetEventSink([&p](const platform::Event& e) { app::Dispatch(p, e); });
     p.setQuitOnClose(false);
     p.Start();
     QCoreApplication::processEvents();
+    Run tool = SavesAndOpens(p, toolDir);
 
-    const int rounds = 7;
-    Figures saveNew, saveNewEvents, saveChanged, saveChangedEvents, saveSame, open, openEvents;
-    double events = 0;
-    std::size_t fileBytes = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const std::string file = folder.path().toStdString() + "/round" + std::to_string(round) + ".zxqlb";
-        FillRows(p, round);
-        app::SetCurrentConfigPath(p, file);
-        // The log is emptied each round so that every round appends to the same log.
-        platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
-
-        saveNew.add(Timed([&] { config::SaveLearningItems(p); }, &events));
-        saveNewEvents.add(events);
-        fileBytes = static_cast<std::size_t>(QFileInfo(QString::fromStdString(file)).size());
-
-        FillRows(p, round + 100);
-        saveChanged.add(Timed([&] { config::SaveLearningItems(p); }, &events));
-        saveChangedEvents.add(events);
-        saveSame.add(Timed([&] { config::SaveLearningItems(p); }, &events));
-
-        FillRows(p, round + 200);  // the load must overwrite every row
-        open.add(Timed([&] { config::LoadLearningItems(p); }, &events));
-        openEvents.add(events);
-    }
-
-    const bool restored = platform::GetText(p, ui::CodeBox(287), Property::EditText) == Code(287, rounds - 1 + 100);
-    std::printf("items per file                               820 (%zu bytes on disk)\n", fileBytes);
-    saveNew.print("save, new file");
-    saveNewEvents.print("save, new file, with the repaint after it");
-    saveChanged.print("save over it, every value changed");
-    saveChangedEvents.print("save over it, with the repaint after it");
-    saveSame.print("save over it, nothing changed");
-    open.print("open");
-    openEvents.print("open, with the repaint after it");
-    std::printf("rows restored by the last open                %s\n", restored ? "yes" : "NO");
+    std::printf("items per file                               820 (%zu bytes on disk)\n", tool.fileBytes);
+    std::printf(
+        "anchor (window-free platform): save, new file %.2f ms, over it %.2f ms, unchanged %.2f ms, open %.2f ms\n",
+        anchor.saveNew.median(), anchor.saveChanged.median(), anchor.saveSame.median(), anchor.open.median());
+    tool.saveNew.print("save, new file", anchor.saveNew.median());
+    tool.saveNewEvents.print("save, new file, with the repaint after it", anchor.saveNew.median());
+    tool.saveChanged.print("save over it, every value changed", anchor.saveChanged.median());
+    tool.saveChangedEvents.print("save over it, with the repaint after it", anchor.saveChanged.median());
+    tool.saveSame.print("save over it, nothing changed", anchor.saveSame.median());
+    tool.open.print("open", anchor.open.median());
+    tool.openEvents.print("open, with the repaint after it", anchor.open.median());
+    std::printf("rows restored by the last open                %s (anchor %s)\n", tool.restored ? "yes" : "NO",
+                anchor.restored ? "yes" : "NO");
     p.window()->close();
     return 0;
 }

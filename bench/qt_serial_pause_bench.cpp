@@ -1,6 +1,8 @@
 // How exact the pauses between frames are, and what they cost: the real WaitWithMessages
-// (a nested event loop ended by a precise single-shot timer) for 1, 18 and 100 ms, the CPU
+// (a nested event loop that ends on a monotonic deadline) for 1, 18 and 100 ms, the CPU
 // time used by a second of pauses, and whole send-then-pause cycles on a pseudo-terminal.
+// As the anchor measured in the same run, the same lengths slept by the thread, which
+// dispatches nothing: the ratio is the pause's length to the sleep's.
 // Targets: worst overshoot <= 2 ms, CPU <= 5 % of wall time. Prints figures, never fails.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -41,6 +44,14 @@ struct Stats {
     }
 };
 
+// The mean length of `count` plain sleeps of `ms`, in milliseconds.
+double SleptMs(int ms, int count) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return double(t.nsecsElapsed()) / 1e6 / count;
+}
+
 void PauseAccuracy(QtPlatform& platform, int ms, int count) {
     Stats over;
     QElapsedTimer t;
@@ -49,8 +60,10 @@ void PauseAccuracy(QtPlatform& platform, int ms, int count) {
         platform.WaitWithMessages(ms);
         over.add(double(t.nsecsElapsed()) / 1e6 - ms);
     }
-    std::printf("pause %3d ms x %3d: overshoot mean %.3f ms, worst %.3f ms, least %.3f ms%s\n", ms, count,
-                over.mean / count, over.worst, over.best, over.worst > 2.0 ? "   [above the 2 ms target]" : "");
+    const double slept = SleptMs(ms, count);
+    std::printf("pause %3d ms x %3d: overshoot mean %.3f ms, worst %.3f ms, least %.3f ms%s; %.4f x a plain sleep\n",
+                ms, count, over.mean / count, over.worst, over.best,
+                over.worst > 2.0 ? "   [above the 2 ms target]" : "", (ms + over.mean / count) / slept);
 }
 
 void PauseCpu(QtPlatform& platform, int ms) {
@@ -128,10 +141,18 @@ void SendThenPause(QtPlatform& platform, int baud) {
                 send.add(sent);
                 over.add(double(t.nsecsElapsed()) / 1e6 - 18.0);
             }
+            // The anchor: the same sends, each followed by a plain sleep.
+            t.start();
+            for (int i = 0; i < count; ++i) {
+                port.send(frame);
+                std::this_thread::sleep_for(std::chrono::milliseconds(18));
+            }
+            const double anchorCycle = double(t.nsecsElapsed()) / 1e6 / count;
             std::printf(
                 "send 9 bytes + 18 ms at %6d baud x %d: send mean %.3f ms worst %.3f ms; "
-                "cycle overshoot mean %.3f ms worst %.3f ms; failed writes %d\n",
-                baud, count, send.mean / count, send.worst, over.mean / count, over.worst, failed);
+                "cycle overshoot mean %.3f ms worst %.3f ms; failed writes %d; %.4f x send + plain sleep\n",
+                baud, count, send.mean / count, send.worst, over.mean / count, over.worst, failed,
+                (18.0 + over.mean / count) / anchorCycle);
         }
     }
     unlink(link.c_str());

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/qt/qt_controls.h"
@@ -75,17 +77,35 @@ void PlatformState::onClose(QCloseEvent* event) {
 
 void QtPlatform::SetEventSink(EventSink sink) { d_->sink = std::move(sink); }
 
+// A pause is a minimum: it ends on a monotonic deadline, checked after each dispatch.
+// Qt's timers count whole milliseconds and may wake a fraction of one late, so the loop
+// sleeps on a timer only until the deadline is less than a millisecond away, and the
+// thread sleeps out that last stretch itself: a pause neither runs over by a timer's
+// rounding nor by a paint that lands at its end, and an event arriving in the stretch waits
+// under a millisecond.
 bool QtPlatform::WaitWithMessages(int ms) {
+    using Clock = std::chrono::steady_clock;
     if (d_->gone) return false;
     if (ms <= 0) return true;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    constexpr auto kLastStretch = std::chrono::milliseconds(1);
     QEventLoop loop;
-    QTimer end;
-    end.setSingleShot(true);
-    end.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
     LoopQuitter registered(d_->waits, &loop);
-    end.start(ms);
-    loop.exec();
+    for (;;) {
+        const auto left = deadline - Clock::now();
+        if (d_->gone || left <= Clock::duration::zero()) break;
+        if (left <= kLastStretch) {
+            std::this_thread::sleep_for(left);
+            continue;
+        }
+        const auto untilStretch = std::chrono::duration_cast<std::chrono::milliseconds>(left - kLastStretch);
+        wake.start(std::max(1, static_cast<int>(untilStretch.count())));
+        loop.exec();
+    }
     return !d_->gone;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_style.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,7 +72,20 @@ QPalette MakePalette(const Scheme& s) {
 }  // namespace
 
 void PrepareStyle() {
-    if (!dynamic_cast<ThemedStyle*>(QApplication::style())) QApplication::setStyle(new ThemedStyle);
+    if (dynamic_cast<ThemedStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new ThemedStyle);
+    // Nearly every caption is Chinese. A CJK face first, as on a Chinese desktop, spares each
+    // text the search for a face that has its characters; the platform's face stays last.
+    // Unhinted, the glyphs are not passed through the auto-hinter, which costs more than
+    // everything else at start-up and changes no pixel position of the fixed layout.
+    QFont font = QApplication::font();
+    QStringList families{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Source Han Sans SC")};
+    families << font.families();
+    if (!families.contains(font.family())) families << font.family();
+    font.setFamilies(families);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
 }
 
 void ApplyVisualStyle(int scheme) {

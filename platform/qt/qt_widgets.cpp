@@ -312,12 +312,11 @@ void LogEdit::flushPending() {
         end.insertText(text);
         if (!selected) setTextCursor(end);
     }
-    if (selected) {
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->maximum());
-    } else {
-        ensureCursorVisible();
-    }
+    // The end shown whole: the caret being visible is not enough when the viewport holds a
+    // fraction of a line more, which depends on the face's line height.
+    if (!selected) ensureCursorVisible();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 QString LogEdit::fitTyped(const QString& typed) const {

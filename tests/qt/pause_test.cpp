@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
@@ -18,6 +20,30 @@ using qttest::QtRun;
 class PauseTest : public QObject {
     Q_OBJECT
 private slots:
+    // A pause ends on its deadline, never before, whether its timer wakes it or it sleeps
+    // out its last stretch, and it dispatches while it lasts: a fast timer keeps ticking.
+    void pausesAreMinimumsAndKeepDispatchingToTheEnd() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        int ticks = 0;
+        QTimer fast;
+        fast.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&fast, &QTimer::timeout, &fast, [&ticks] { ++ticks; });
+        fast.start(1);
+        for (int ms : {1, 2, 3, 4, 7, 16, 31}) {
+            for (int i = 0; i < 4; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                QVERIFY(p.WaitWithMessages(ms));
+                const auto took = std::chrono::steady_clock::now() - start;
+                QVERIFY2(took >= std::chrono::milliseconds(ms),
+                         qPrintable(QStringLiteral("a %1 ms pause took %2 us")
+                                        .arg(ms)
+                                        .arg(std::chrono::duration_cast<std::chrono::microseconds>(took).count())));
+            }
+        }
+        QVERIFY(ticks > 10);
+    }
+
     void closingDuringAPauseEndsItAndTheWindow() {
         QtRun run;
         QtPlatform& p = run.p();
