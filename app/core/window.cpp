@@ -1,6 +1,5 @@
 #include "app/core/window.h"
 
-#include "platform/ini/store.h"
 #include "ui/definition.h"
 
 namespace app {
@@ -53,7 +52,6 @@ void OnWindowDestroying(Platform& p) {
                       platform::GetText(p, ui::PortNumberBox(), Property::EditText));
     p.WriteConfigItem(CurrentConfigPath, kPortSection, kBaudRateKey,
                       platform::GetText(p, ui::BaudRateBox(), Property::EditText));
-    platform::ini::FlushWrittenFiles();
     p.CloseSerialPort(ui::SerialPort());
 }
 

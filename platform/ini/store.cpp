@@ -188,6 +188,4 @@ void ForgetCachedFiles() {
     gCache.clear();
 }
 
-bool FlushWrittenFiles() { return true; }
-
 }  // namespace platform::ini

@@ -46,8 +46,4 @@ bool FileReadable(const std::string& file);
 // and fuzzing, which rewrite one file faster than the clock's tick.
 void ForgetCachedFiles();
 
-// Every write is on the disk by the time it answers, so there is nothing left to flush;
-// kept for callers that end a burst of writes with it. Always true.
-bool FlushWrittenFiles();
-
 }  // namespace platform::ini
