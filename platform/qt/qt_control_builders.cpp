@@ -289,10 +289,12 @@ void BuildRichEdit(Site& b) {
     if (!b.def.instructionsFont.empty()) {
         const QString family = ToQString(b.def.instructionsFont);
         // Machines without the face get a CJK face in its place.
-        QFont::insertSubstitutions(family, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                                            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                                            QStringLiteral("AR PL UMing CN")});
-        rich->setFont(QFont(family, b.def.instructionsPointSize));
+        // The face first, then the window's own faces (a CJK face comes first there), so a
+        // machine without it needs no search of its own.
+        QFont font = QApplication::font();
+        font.setFamilies(QStringList{family} + font.families());
+        font.setPointSize(b.def.instructionsPointSize);
+        rich->setFont(font);
     }
     if (b.c.backgroundColor >= 0) {
         QPalette p = rich->palette();
