@@ -36,4 +36,4 @@ if ! bash fuzz/run.sh build-fuzz 10 >build-fuzz.log 2>&1; then
   echo "fuzzing found a failure; see build-fuzz.log and the artifacts in build-fuzz/fuzz/"
   exit 1
 fi
-grep -E "^Done [0-9]+ runs" build-fuzz.log || true
+grep -E "^== ini|^Done [0-9]+ runs" build-fuzz.log || true

@@ -8,6 +8,9 @@
 // 64 repeat the value past the read limit, exactly 8, 32 and 128 repeat the file to some
 // 12 KB (one input in 64 each, so that most inputs stay short and fast).
 //
+// Built twice: ini_read_fuzz (QLB_FUZZ_READS_ONLY) checks the round trip and the reads only,
+// at many times the inputs a second; ini_fuzz checks the writes too.
+//
 // Checked on every input: no crash, no hang; bytes parsed and written back unchanged are
 // identical; reads of a GBK file agree with an independent model of the rules (INI.md) and
 // are never longer than 10239 bytes; after a write the document answers like a fresh parse
@@ -38,13 +41,17 @@ void Check(bool condition, const char* what) {
     }
 }
 
+// The model is the oracle, not the code under test: coverage of it would only slow the
+// fuzzer down and steer it by the model's branches.
+#define QLB_MODEL __attribute__((no_sanitize("coverage")))
+
 // ---- An independent model of the rules, for texts the harness calls clean.
 
-bool IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+QLB_MODEL bool IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+QLB_MODEL bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
 // The characters of a GBK text by the rules: a lead byte takes the next byte with it.
-std::vector<std::string_view> Chars(std::string_view s) {
+QLB_MODEL std::vector<std::string_view> Chars(std::string_view s) {
     std::vector<std::string_view> chars;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
@@ -54,10 +61,10 @@ std::vector<std::string_view> Chars(std::string_view s) {
     return chars;
 }
 
-bool IsSingle(std::string_view c, char what) { return c.size() == 1 && c[0] == what; }
+QLB_MODEL bool IsSingle(std::string_view c, char what) { return c.size() == 1 && c[0] == what; }
 
 // A text that stays one piece of one line wherever the writer puts it.
-bool Clean(std::string_view s, bool utf16) {
+QLB_MODEL bool Clean(std::string_view s, bool utf16) {
     if (s.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) return false;
     const auto chars = Chars(s);
     if (!chars.empty() && chars.back().size() == 1 && IsLead(static_cast<unsigned char>(chars.back()[0])))
@@ -68,7 +75,7 @@ bool Clean(std::string_view s, bool utf16) {
     return true;
 }
 
-bool CleanKey(std::string_view key, bool utf16) {
+QLB_MODEL bool CleanKey(std::string_view key, bool utf16) {
     if (!Clean(key, utf16)) return false;
     const auto chars = Chars(key);
     std::size_t i = 0;
@@ -80,12 +87,12 @@ bool CleanKey(std::string_view key, bool utf16) {
 }
 
 template <class C>
-bool BlankUnit(C c) {
+QLB_MODEL bool BlankUnit(C c) {
     return IsBlank(static_cast<unsigned>(static_cast<std::make_unsigned_t<C>>(c)));
 }
 
 // What reading gives for a value written as `value`.
-std::string ExpectedValue(std::string_view value, bool utf16) {
+QLB_MODEL std::string ExpectedValue(std::string_view value, bool utf16) {
     std::string out;
     if (!utf16) {
         auto chars = Chars(value);
@@ -121,7 +128,7 @@ std::string ExpectedValue(std::string_view value, bool utf16) {
     return out;
 }
 
-bool HasTrailingBlank(std::string_view value, bool utf16) {
+QLB_MODEL bool HasTrailingBlank(std::string_view value, bool utf16) {
     if (utf16) {
         const std::u16string u = platform::gbk::ToUtf16(value);
         return !u.empty() && BlankUnit(u.back());
@@ -131,7 +138,7 @@ bool HasTrailingBlank(std::string_view value, bool utf16) {
 }
 
 // Lines by the rules (a lead byte takes even a CR or an LF with it), ends included.
-std::vector<std::string_view> Lines(std::string_view s) {
+QLB_MODEL std::vector<std::string_view> Lines(std::string_view s) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -148,7 +155,7 @@ std::vector<std::string_view> Lines(std::string_view s) {
 }
 
 // The write touched one place: at most one old line went, at most three new ones came.
-void CheckLocalChange(std::string_view before, std::string_view after) {
+QLB_MODEL void CheckLocalChange(std::string_view before, std::string_view after) {
     const auto a = Lines(before), b = Lines(after);
     std::size_t prefix = 0;
     while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
@@ -161,7 +168,7 @@ void CheckLocalChange(std::string_view before, std::string_view after) {
 }
 
 // Case-insensitive for single-byte ASCII letters, whole characters only.
-bool ModelNamesEqual(std::string_view a, std::string_view b) {
+QLB_MODEL bool ModelNamesEqual(std::string_view a, std::string_view b) {
     const auto x = Chars(a), y = Chars(b);
     if (x.size() != y.size()) return false;
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -172,7 +179,7 @@ bool ModelNamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::vector<std::string_view> TrimChars(std::vector<std::string_view> chars) {
+QLB_MODEL std::vector<std::string_view> TrimChars(std::vector<std::string_view> chars) {
     std::size_t b = 0, e = chars.size();
     while (b < e && chars[b].size() == 1 && IsBlank(static_cast<unsigned char>(chars[b][0]))) ++b;
     while (e > b && chars[e - 1].size() == 1 && IsBlank(static_cast<unsigned char>(chars[e - 1][0]))) --e;
@@ -180,17 +187,17 @@ std::vector<std::string_view> TrimChars(std::vector<std::string_view> chars) {
                                          chars.begin() + static_cast<std::ptrdiff_t>(e));
 }
 
-std::string Join(const std::vector<std::string_view>& chars) {
+QLB_MODEL std::string Join(const std::vector<std::string_view>& chars) {
     std::string out;
     for (auto c : chars) out += c;
     return out;
 }
 
 // The argument as the Windows A functions take it: up to its first zero byte, trimmed.
-std::string ModelArgument(std::string_view s) { return Join(TrimChars(Chars(s.substr(0, s.find('\0'))))); }
+QLB_MODEL std::string ModelArgument(std::string_view s) { return Join(TrimChars(Chars(s.substr(0, s.find('\0'))))); }
 
 // What GetPrivateProfileStringA answers for a GBK file, straight from INI.md, line by line.
-std::string ModelRead(std::string_view file, std::string_view sectionArg, std::string_view keyArg) {
+QLB_MODEL std::string ModelRead(std::string_view file, std::string_view sectionArg, std::string_view keyArg) {
     const std::string section = ModelArgument(sectionArg), key = ModelArgument(keyArg);
     bool inSection = section.empty(), seenSection = section.empty();
     for (std::string_view line : Lines(file)) {
@@ -267,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(read == ModelRead(content, section, key), "a read follows the rules");
         Check(other == ModelRead(content, section2, key2), "a read follows the rules (other key)");
     }
+#ifdef QLB_FUZZ_READS_ONLY
+    return 0;
+#endif
 
     // Many reads and writes at once answer what they answer one by one.
     const std::vector<std::string> both = doc.Read({{section, key}, {section2, key2}});

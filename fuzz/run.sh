@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds the INI fuzz target into BUILD_DIR and runs it for SECONDS (default 10) on a small
+# Builds the INI fuzz targets into BUILD_DIR and runs each for SECONDS (default 10) on a small
 # seed corpus made in a temporary folder. Exits non-zero when the fuzzer finds a crash
 # (its input is then saved in BUILD_DIR/fuzz/).
 #   fuzz/run.sh BUILD_DIR [SECONDS]
@@ -18,7 +18,7 @@ if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
 fi
 # shellcheck disable=SC2086
 cmake -S "$source_dir" -B "$build" $generator -DCMAKE_CXX_COMPILER=clang++ -DQLB_FUZZ=ON -DQLB_BUILD_QT=OFF
-cmake --build "$build" --target ini_fuzz
+cmake --build "$build" --target ini_read_fuzz ini_fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ini_fuzz_run.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -58,6 +58,12 @@ regression batch-bom  'XF7//jsAgDs7XP9cXv+B////////////c1wOACoAAAAAAAA7a1w7W3NdC
 regression batch-lead 'c1w7a1whO7kKa8gBAAAAAAAAO2vJycnJAVxcO3rJycnJyXZcO1w7eFwxDXg9OwpbXTENCms9Mg0KAMmJyT/JycnJycnJyclcO3g9MY0KW6soCmsAAA=='
 regression batch-last 'WGI7JiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmKSYmJiYmJiYmJiYmJiYmJiYmIiYm////////////////////////////JiYmJiYmJiYmJiYmJiZrXDt2XDtcO3hcO3g9////3TJcMgD/gTtc/4Go'
 
-"$build/fuzz/ini_fuzz" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/fuzz/" "$work/corpus"
+# Each target grows a corpus of its own from the same seeds.
+for target in ini_read_fuzz ini_fuzz; do
+    mkdir "$work/$target"
+    cp "$work/corpus/"* "$work/$target/"
+    echo "== $target"
+    "$build/fuzz/$target" \
+        -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/fuzz/$target-" "$work/$target"
+done
