@@ -205,7 +205,9 @@ public:
     std::size_t EndLen() const { return (bits_ >> 2) & 3; }
     Kind GetKind() const { return static_cast<Kind>(bits_ & 3); }
     void SetOff(std::size_t off) { bits_ = static_cast<std::uint32_t>(off << 4) | (bits_ & 15); }
-    void SetEndLen(std::size_t endLen) { bits_ = (bits_ & ~std::uint32_t{12}) | static_cast<std::uint32_t>(endLen << 2); }
+    void SetEndLen(std::size_t endLen) {
+        bits_ = (bits_ & ~std::uint32_t{12}) | static_cast<std::uint32_t>(endLen << 2);
+    }
 
 private:
     std::uint32_t bits_;
