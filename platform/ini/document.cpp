@@ -194,26 +194,115 @@ Parsed ParseLine(View<C> s) {
     return p;
 }
 
-// One line, or a run of blank lines. The records cover the text without gaps, so a
-// record ends where the next one starts. Four bytes a line: a file of two-byte lines has
-// as many records as half its bytes, so every byte of a record counts.
-class Rec {
+// The lines of a text, in file order: one record a line, or a run of blank lines. The
+// records cover their text without gaps, so a record is its length, line end included,
+// and its offset is the sum of the lengths before it. Two bytes a record and an offset
+// every 16 records: a file of two-byte lines has as many records as half its bytes, so
+// every byte of a record counts. The rare line of 4095 units or more keeps its length
+// aside. Walking the records in order costs one addition a record.
+class Lines {
 public:
-    Rec(std::size_t off, std::size_t endLen, Kind kind)
-        : bits_(static_cast<std::uint32_t>(off << 4 | endLen << 2 | static_cast<std::uint32_t>(kind))) {}
-    std::uint32_t Off() const { return bits_ >> 4; }  // in units of the document's text
-    std::size_t EndLen() const { return (bits_ >> 2) & 3; }
-    Kind GetKind() const { return static_cast<Kind>(bits_ & 3); }
-    void SetOff(std::size_t off) { bits_ = static_cast<std::uint32_t>(off << 4) | (bits_ & 15); }
-    void SetEndLen(std::size_t endLen) {
-        bits_ = (bits_ & ~std::uint32_t{12}) | static_cast<std::uint32_t>(endLen << 2);
+    Lines() = default;
+    explicit Lines(std::size_t start) : start_(start) {}
+
+    std::size_t size() const { return meta_.size(); }
+    bool empty() const { return meta_.empty(); }
+    Kind KindOf(std::size_t r) const { return static_cast<Kind>(meta_[r] & 3); }
+    std::size_t EndLen(std::size_t r) const { return (meta_[r] >> 2) & 3; }
+    std::size_t Len(std::size_t r) const {
+        const std::size_t len = meta_[r] >> 4;
+        if (len != kLong) return len;
+        const auto it = std::lower_bound(long_.begin(), long_.end(), std::pair{static_cast<std::uint32_t>(r), 0u});
+        return it->second;
+    }
+    // In units of the document's text.
+    std::size_t Off(std::size_t r) const {
+        if (r != at_) {
+            if (r == at_ + 1 && at_ < meta_.size()) {
+                atOff_ += Len(at_);
+            } else {
+                atOff_ = base_[r / kBlock];
+                for (std::size_t i = r / kBlock * kBlock; i < r; ++i) atOff_ += Len(i);
+            }
+            at_ = r;
+        }
+        return atOff_;
+    }
+    std::size_t End(std::size_t r) const { return Off(r) + Len(r); }
+
+    void Reserve(std::size_t n) {
+        meta_.reserve(n);
+        base_.reserve(n / kBlock + 1);
+    }
+    // The record of text[start, end) after the last one; consecutive blank lines share one.
+    void Add(std::size_t start, std::size_t end, std::size_t endLen, Kind kind) {
+        if (kind == Kind::Blank && !empty() && KindOf(size() - 1) == Kind::Blank) {
+            std::uint16_t& last = meta_.back();
+            if ((last >> 4) == kLong) {  // a long run of blank lines, the common case of a huge one
+                long_.back().second += static_cast<std::uint32_t>(end - start);
+                last = static_cast<std::uint16_t>((last & ~12u) | endLen << 2);
+            } else {
+                SetLast((last >> 4) + end - start, endLen, kind);
+            }
+            return;
+        }
+        if (meta_.size() % kBlock == 0) base_.push_back(static_cast<std::uint32_t>(start));
+        meta_.push_back(0);
+        SetLast(end - start, endLen, kind);
+    }
+    // Records [first, next) become `lines`, which cover the same start.
+    void Splice(std::size_t first, std::size_t next, const Lines& lines) {
+        const std::size_t from = first < size() ? Off(first) : empty() ? start_ : End(size() - 1);
+        const std::size_t block = first / kBlock;
+        const std::size_t blockOff = block * kBlock < first ? Off(block * kBlock) : from;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
+        const std::size_t grown = first + lines.size();
+        for (const auto& [r, len] : long_)
+            if (r < first) moved.emplace_back(r, len);
+        for (const auto& [r, len] : lines.long_) moved.emplace_back(static_cast<std::uint32_t>(first + r), len);
+        for (const auto& [r, len] : long_)
+            if (r >= next) moved.emplace_back(static_cast<std::uint32_t>(r - next + grown), len);
+        long_.swap(moved);
+        meta_.erase(meta_.begin() + static_cast<std::ptrdiff_t>(first),
+                    meta_.begin() + static_cast<std::ptrdiff_t>(next));
+        meta_.insert(meta_.begin() + static_cast<std::ptrdiff_t>(first), lines.meta_.begin(), lines.meta_.end());
+        base_.resize((meta_.size() + kBlock - 1) / kBlock);
+        at_ = kNone;
+        // The blocks before the one of `first` start where they did.
+        if (block < base_.size()) base_[block] = static_cast<std::uint32_t>(blockOff);
+        std::size_t off = from;
+        for (std::size_t b = block + 1; b < base_.size(); ++b) {
+            for (std::size_t i = std::max(first, (b - 1) * kBlock); i < b * kBlock; ++i) off += Len(i);
+            base_[b] = static_cast<std::uint32_t>(off);
+        }
     }
 
 private:
-    std::uint32_t bits_;
+    static constexpr std::size_t kBlock = 16;
+    static constexpr std::size_t kLong = 0xFFF;
+    static constexpr std::size_t kNone = std::size_t(-1);
+
+    // A record only ever grows while it is the last one.
+    void SetLast(std::size_t len, std::size_t endLen, Kind kind) {
+        const std::size_t r = meta_.size() - 1;
+        if (len >= kLong) {
+            if (long_.empty() || long_.back().first != r) long_.emplace_back(static_cast<std::uint32_t>(r), 0);
+            long_.back().second = static_cast<std::uint32_t>(len);
+        }
+        // The offset kept for a walk stays right: a record's length moves only those after it.
+        meta_[r] = static_cast<std::uint16_t>(std::min(len, kLong) << 4 | endLen << 2 | static_cast<unsigned>(kind));
+    }
+
+    std::size_t start_ = 0;
+    std::vector<std::uint16_t> meta_;  // length << 4 | line-end length << 2 | kind
+    std::vector<std::uint32_t> base_;  // the offset of every 16th record
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // record and length, in order
+    // The last offset asked for: a walk in order never sums a block. Like the section
+    // table, changed by reads, so a document is read by one thread at a time.
+    mutable std::size_t at_ = kNone, atOff_ = 0;
 };
-// Offsets take 28 bits; a larger text is never parsed.
-constexpr std::size_t kMaxUnits = std::size_t{1} << 28;
+// Offsets take 32 bits; a larger text is never parsed.
+constexpr std::size_t kMaxUnits = std::size_t{1} << 31;
 static_assert(kMaxFileBytes <= kMaxUnits);
 
 // The line that starts at text[start]: where it ends (line end included) and how long its
@@ -231,25 +320,19 @@ std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     return {n, 0};
 }
 
-// Appends the record of text[start, end); consecutive blank lines share one record.
+// Appends the record of text[start, end) (line end included).
 template <class C>
-void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, std::vector<Rec>& out) {
-    const Kind kind = ParseLine(text.substr(start, end - endLen - start)).kind;
-    (void)end;
-    if (kind == Kind::Blank && !out.empty() && out.back().GetKind() == Kind::Blank) {
-        out.back().SetEndLen(endLen);
-        return;
-    }
-    out.emplace_back(start, endLen, kind);
+void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, Lines& out) {
+    out.Add(start, end, endLen, ParseLine(text.substr(start, end - endLen - start)).kind);
 }
 
 template <class C>
-void SplitLines(View<C> text, std::vector<Rec>& out) {
+void SplitLines(View<C> text, Lines& out) {
     // Room for a record a line end, reserved once: the vector never grows by copying, and
     // what blank runs leave unused is never touched, so it costs no memory.
     std::size_t ends = 1;
     for (C c : text) ends += (Code(c) == '\n' || Code(c) == '\r') ? 1 : 0;
-    out.reserve(out.size() + ends);
+    out.Reserve(out.size() + ends);
     for (std::size_t pos = 0; pos < text.size();) {
         const auto [end, endLen] = LineAt(text, pos);
         PushLine(text, pos, end, endLen, out);
@@ -263,14 +346,13 @@ void SplitLines(View<C> text, std::vector<Rec>& out) {
 template <class C>
 struct Doc {
     Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
-    std::vector<Rec> recs;               // in file order
+    Lines recs;
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
     std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
-    std::size_t End(std::size_t r) const { return r + 1 < recs.size() ? recs[r + 1].Off() : text.size(); }
-    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].Off(), End(r) - recs[r].Off()); }
+    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs.Off(r), recs.Len(r)); }
     View<C> Content(std::size_t r) const {
-        return View<C>(text).substr(recs[r].Off(), End(r) - recs[r].Off() - recs[r].EndLen());
+        return View<C>(text).substr(recs.Off(r), recs.Len(r) - recs.EndLen(r));
     }
 
     // The first section of each name: an open-addressing table of section numbers by the
@@ -296,10 +378,11 @@ struct Doc {
         used = 0;
         indexed = false;
         // Reserved to the count: growing by doubling would hold both buffers at once.
-        headers.reserve(static_cast<std::size_t>(
-            std::count_if(recs.begin(), recs.end(), [](const Rec& rec) { return rec.GetKind() == Kind::Header; })));
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < recs.size(); ++r) count += recs.KindOf(r) == Kind::Header ? 1 : 0;
+        headers.reserve(count);
         for (std::size_t r = 0; r < recs.size(); ++r)
-            if (recs[r].GetKind() == Kind::Header) AddHeader(r);
+            if (recs.KindOf(r) == Kind::Header) AddHeader(r);
     }
 
     // Records the header at record r, which follows every header there is.
@@ -401,7 +484,7 @@ struct Doc {
     std::optional<std::size_t> FindKey(std::size_t s, View<C> key) const {
         const auto [begin, end] = Range(s);
         for (std::size_t r = begin; r < end; ++r) {
-            if (recs[r].GetKind() != Kind::Entry) continue;
+            if (recs.KindOf(r) != Kind::Entry) continue;
             const View<C> line = Content(r);
             const Parsed p = ParseLine(line);
             if (NamesEqual(line.substr(p.nameBegin, p.nameEnd - p.nameBegin), key)) return r;
@@ -516,7 +599,7 @@ std::vector<Query> Locate(const Doc<C>& doc, const std::vector<Text<C>>& section
         const auto [begin, end] = doc.Range(s);
         std::size_t left = byKey.size();
         for (std::size_t r = begin; r < end && left > 0; ++r) {
-            if (doc.recs[r].GetKind() != Kind::Entry) continue;
+            if (doc.recs.KindOf(r) != Kind::Entry) continue;
             const View<C> line = doc.Content(r);
             const Parsed p = ParseLine(line);
             const auto it = byKey.find(Folded(line.substr(p.nameBegin, p.nameEnd - p.nameBegin)));
@@ -587,16 +670,16 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
     // The whole of record r, given a line end when it has none (the file's last line).
     auto ended = [&](std::size_t rec) {
         Text<C> text(doc.Whole(rec));
-        if (doc.recs[rec].EndLen() == 0) text += Crlf<C>();
+        if (doc.recs.EndLen(rec) == 0) text += Crlf<C>();
         return text;
     };
 
     if (s) {  // a new key: directly after the last entry of its section (or its header)
         const auto [begin, end] = doc.Range(*s);
         std::size_t last = end;
-        while (last > begin && doc.recs[last - 1].GetKind() == Kind::Blank) --last;
+        while (last > begin && doc.recs.KindOf(last - 1) == Kind::Blank) --last;
         if (last == begin) return Edit<C>{begin, begin, std::move(entry)};  // nothing above the first header
-        if (doc.recs[last - 1].EndLen() != 0) return Edit<C>{last, last, std::move(entry)};
+        if (doc.recs.EndLen(last - 1) != 0) return Edit<C>{last, last, std::move(entry)};
         return Edit<C>{last - 1, last, ended(last - 1) + entry};
     }
 
@@ -608,13 +691,13 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
     text += Crlf<C>();
     text += entry;
     const std::size_t n = doc.recs.size();
-    if (n > 0 && doc.recs[n - 1].EndLen() == 0) return Edit<C>{n - 1, n, ended(n - 1) + text};
+    if (n > 0 && doc.recs.EndLen(n - 1) == 0) return Edit<C>{n - 1, n, ended(n - 1) + text};
     return Edit<C>{n, n, std::move(text)};
 }
 
 template <class C>
 std::size_t OffsetOf(const Doc<C>& doc, std::size_t r) {
-    return r < doc.recs.size() ? doc.recs[r].Off() : doc.text.size();
+    return r < doc.recs.size() ? doc.recs.Off(r) : doc.text.size();
 }
 
 // Makes the edit: the text is spliced in place, and the lines from the edit on are split
@@ -628,20 +711,19 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
     const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
     const std::size_t n = doc.recs.size();
     auto shifted = [&](std::size_t r) {
-        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs[r].Off()) + delta);
+        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs.Off(r)) + delta);
     };
 
     // A line ended by a lone CR before the edit takes an LF the edit may start with.
     std::size_t first = edit.a;
     if (first > 0) {
-        const Rec& before = doc.recs[first - 1];
-        if (before.EndLen() == 1 && Code(doc.text[from - 1]) == '\r') --first;
+        if (doc.recs.EndLen(first - 1) == 1 && Code(doc.text[from - 1]) == '\r') --first;
     }
-    std::size_t pos = first < edit.a ? doc.recs[first].Off() : from;
+    std::size_t pos = first < edit.a ? doc.recs.Off(first) : from;
     doc.text.replace(from, to - from, edit.text);
     const View<C> text(doc.text);
     const std::size_t editEnd = from + edit.text.size();
-    std::vector<Rec> lines;
+    Lines lines(pos);
     std::size_t next = edit.b;  // the first old record kept after the edit
     for (;;) {
         if (pos >= editEnd) {
@@ -656,23 +738,23 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
         PushLine(text, pos, end, endLen, lines);
         pos = end;
     }
-    for (std::size_t r = next; r < n; ++r) doc.recs[r].SetOff(shifted(r));
-
-    const auto isHeader = [](const Rec& rec) { return rec.GetKind() == Kind::Header; };
-    const bool headersGone = std::any_of(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
-                                         doc.recs.begin() + static_cast<std::ptrdiff_t>(next), isHeader);
-    const bool headersCome = std::any_of(lines.begin(), lines.end(), isHeader);
+    const auto anyHeader = [](const Lines& in, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r)
+            if (in.KindOf(r) == Kind::Header) return true;
+        return false;
+    };
+    const bool headersGone = anyHeader(doc.recs, first, next);
+    const bool headersCome = anyHeader(lines, 0, lines.size());
     const std::int64_t moved = static_cast<std::int64_t>(lines.size()) - static_cast<std::int64_t>(next - first);
-    doc.recs.erase(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
-                   doc.recs.begin() + static_cast<std::ptrdiff_t>(next));
-    doc.recs.insert(doc.recs.begin() + static_cast<std::ptrdiff_t>(first), lines.begin(), lines.end());
+    // The records after the edit move with it: they hold lengths, not offsets.
+    doc.recs.Splice(first, next, lines);
     // The sections keep their numbers unless headers went or came in the middle.
     if (!headersGone && !headersCome) {
         for (std::uint32_t& h : doc.headers)
             if (h >= next) h = static_cast<std::uint32_t>(h + moved);
     } else if (!headersGone && next == n) {
         for (std::size_t r = first; r < doc.recs.size(); ++r)
-            if (doc.recs[r].GetKind() == Kind::Header) doc.AddHeader(r);
+            if (doc.recs.KindOf(r) == Kind::Header) doc.AddHeader(r);
     } else {
         doc.IndexHeaders();
     }
@@ -803,12 +885,12 @@ bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& b
             text += value;
             text += doc.Whole(r).substr(line.size());
             if (text == doc.Whole(r)) continue;
-            if (!OneLine(View<C>(text), doc.recs[r].EndLen())) return false;
+            if (!OneLine(View<C>(text), doc.recs.EndLen(r))) return false;
             replaced[r] = std::move(text);
         } else if (found[i].section) {  // a new key after the last entry of its section
             const auto [begin, end] = doc.Range(*found[i].section);
             std::size_t last = end;
-            while (last > begin && doc.recs[last - 1].GetKind() == Kind::Blank) --last;
+            while (last > begin && doc.recs.KindOf(last - 1) == Kind::Blank) --last;
             // Nothing above the first header: the key would go first in the file, where it
             // could start a byte-order mark; left to the one-by-one path.
             if (last == begin) return false;
@@ -836,7 +918,7 @@ bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& b
     // Only the last line can lack one; written one by one, the line end may be added to it
     // before or after its own new text, so both must take it the same way.
     bool lastTakesAnEnd = true;
-    if (n > 0 && doc.recs[n - 1].EndLen() == 0) {
+    if (n > 0 && doc.recs.EndLen(n - 1) == 0) {
         const View<C> last = doc.Whole(n - 1);
         lastTakesAnEnd = LineAt(last, 0).second == 0 && TakesAnEnd(last);
     }
@@ -1012,7 +1094,7 @@ bool Document::Write(const std::vector<Entry>& entries) {
             if (batch.size * sizeof(C) > kMaxFileBytes) return false;
             if (batch.Same(doc.text)) return true;
             changed = true;
-            std::vector<Rec>().swap(doc.recs);
+            doc.recs = Lines();
             std::vector<std::uint32_t>().swap(doc.headers);
             std::vector<std::uint64_t>().swap(doc.slots);
             doc.text = batch.Joined();
