@@ -2,7 +2,7 @@
 //
 // How it works:
 //  - A file is held as its text (GBK bytes, or UTF-16 code units after a byte-order mark)
-//    and one small record per line (offset, length, line-end length, kind). Consecutive
+//    and a record of two bytes per line (length, line-end length, kind). Consecutive
 //    blank lines share one record. Names and values are found again from the line's text
 //    when they are needed, so a file of tens of megabytes costs little more than its text.
 //  - The first section of each name is found through a table built when the file is
@@ -294,16 +294,13 @@ private:
     }
 
     std::size_t start_ = 0;
-    std::vector<std::uint16_t> meta_;  // length << 4 | line-end length << 2 | kind
-    std::vector<std::uint32_t> base_;  // the offset of every 16th record
+    std::vector<std::uint16_t> meta_;                            // length << 4 | line-end length << 2 | kind
+    std::vector<std::uint32_t> base_;                            // the offset of every 16th record
     std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // record and length, in order
     // The last offset asked for: a walk in order never sums a block. Like the section
     // table, changed by reads, so a document is read by one thread at a time.
     mutable std::size_t at_ = kNone, atOff_ = 0;
 };
-// Offsets take 32 bits; a larger text is never parsed.
-constexpr std::size_t kMaxUnits = std::size_t{1} << 31;
-static_assert(kMaxFileBytes <= kMaxUnits);
 
 // The line that starts at text[start]: where it ends (line end included) and how long its
 // line end is. A lead byte takes the next byte with it even when that is a CR or an LF.
@@ -345,15 +342,13 @@ void SplitLines(View<C> text, Lines& out) {
 
 template <class C>
 struct Doc {
-    Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
+    Text<C> text;  // the lines: after the byte-order mark, before an odd last byte
     Lines recs;
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
     std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
     View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs.Off(r), recs.Len(r)); }
-    View<C> Content(std::size_t r) const {
-        return View<C>(text).substr(recs.Off(r), recs.Len(r) - recs.EndLen(r));
-    }
+    View<C> Content(std::size_t r) const { return View<C>(text).substr(recs.Off(r), recs.Len(r) - recs.EndLen(r)); }
 
     // The first section of each name: an open-addressing table of section numbers by the
     // hash of the folded name (a slot: the hash's upper half, which also picks the slot,
@@ -497,7 +492,7 @@ using AnyDoc = std::variant<Doc<char>, Doc<char16_t>>;
 
 AnyDoc ParseFile(std::string bytes) {
     // The line records could not address a larger text; no file that large is ever read.
-    if (bytes.size() > kMaxUnits) throw std::length_error("INI file too large");
+    if (bytes.size() >= (std::size_t{1} << 32)) throw std::length_error("INI text too large");
     if (bytes.size() >= 2 && Code(bytes[0]) == 0xFF && Code(bytes[1]) == 0xFE) {
         Doc<char16_t> doc;
         const std::size_t units = (bytes.size() - 2) / 2;
