@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -342,8 +342,8 @@ void SplitLines(View<C> text, Lines& out) {
 
 template <class C>
 struct Doc {
-    Text<C> text;  // the lines: after the byte-order mark, before an odd last byte
-    Lines recs;
+    Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
+    Lines recs;                          // in file order
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
     std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
