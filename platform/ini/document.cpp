@@ -372,10 +372,11 @@ struct Doc {
         std::vector<std::uint64_t>().swap(slots);
         used = 0;
         indexed = false;
-        // Reserved to the count: growing by doubling would hold both buffers at once.
+        // Reserved to the count and a little more for the sections that writes add: growing
+        // by doubling would hold both buffers at once, and untouched room costs nothing.
         std::size_t count = 0;
         for (std::size_t r = 0; r < recs.size(); ++r) count += recs.KindOf(r) == Kind::Header ? 1 : 0;
-        headers.reserve(count);
+        headers.reserve(count + 1024);
         for (std::size_t r = 0; r < recs.size(); ++r)
             if (recs.KindOf(r) == Kind::Header) AddHeader(r);
     }
