@@ -256,6 +256,17 @@ int main(int argc, char** argv) {
             std::printf("  %-34s open %7.1f ms %5.2f x   save %7.1f ms %5.2f x  (+ fsync %5.1f ms)%s\n", shape.name,
                         openMs, openPeak, saveMs, peak, syncMs, fine ? "" : "  (a value did not read back)");
         });
+        // One key, as the port settings are written at shut-down: a reading and one replace.
+        InChild([&] {
+            const long before = StatusKb("VmRSS:");
+            platform::ini::ForgetCachedFiles();
+            gSyncMs = 0;
+            const double start = Milliseconds();
+            const bool written = platform::ini::WriteConfigItem(hostile, "串口配置", "端口号", "3");
+            const double ms = Milliseconds() - start - gSyncMs;
+            const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            std::printf("  %-34s one key %7.1f ms %5.2f x%s\n", "", ms, peak, written ? "" : "  (the write failed)");
+        });
         ::unlink(hostile.c_str());
     }
     if (!ok) std::printf("ERROR: a save failed or a value did not read back\n");
