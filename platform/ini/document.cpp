@@ -476,6 +476,14 @@ struct Doc {
         return std::nullopt;
     }
 
+    // The same for a write, which goes through the file anyway: without a table, one pass
+    // over the headers, so that writing one key into a file of millions of sections does
+    // not pay for a table it never uses again.
+    std::optional<std::size_t> FindSectionToWrite(View<C> name) const {
+        if (indexed || name.empty()) return FindSection(name);
+        return FindSections({Text<C>(name)})[0];
+    }
+
     // The first entry of that (trimmed) name in section s.
     std::optional<std::size_t> FindKey(std::size_t s, View<C> key) const {
         const auto [begin, end] = Range(s);
@@ -628,7 +636,7 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
                                  const std::optional<std::string_view>& valueArg) {
     Text<C> sectionBuffer, keyBuffer, valueBuffer;
     const View<C> section = DropLeadingBlanks(Units(sectionArg, sectionBuffer));
-    const auto s = doc.FindSection(TrimBlanks(section));
+    const auto s = doc.FindSectionToWrite(TrimBlanks(section));
 
     if (!keyArg) {  // no key: the section goes
         if (!s) return std::nullopt;
