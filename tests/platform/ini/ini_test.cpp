@@ -623,7 +623,7 @@ TEST_F(IniTest, EditsOfALargeDocumentMatchAFreshParse) {
     for (int i = 0; i < 400; ++i) {
         const std::string& section = sections[random() % sections.size()];
         const std::string& key = keyNames[random() % keyNames.size()];
-        const unsigned what = random() % 40;
+        const std::size_t what = random() % 40;
         std::optional<std::string_view> k = key, v;
         if (what < 36) v = values[what % values.size()];  // else the key goes
         if (what == 39) k.reset();                        // the section goes
