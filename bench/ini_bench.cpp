@@ -2,7 +2,8 @@
 // save went before (one atomic replace of the whole file per key) measured in the same
 // run; then files of hostile shapes. Prints milliseconds and ratios; targets: a save at
 // most 5 ms and an open at most 3 ms with the fsyncs counted apart, and for the hostile
-// files an open or a save of at most 2 s and at most 3 times the file's size in memory.
+// files an open, a save or the write of one key of at most 2 s and at most 3 times the
+// file's size in memory.
 // Usage: ini_bench [megabytes of the hostile files, default 100] [folder]
 // The Chinese literals are compiled to GBK bytes (execution character set GB18030).
 #include <fcntl.h>
