@@ -2,7 +2,8 @@
 // save went before (one atomic replace of the whole file per key) measured in the same
 // run; then files of hostile shapes. Prints milliseconds and ratios; targets: a save at
 // most 5 ms and an open at most 3 ms with the fsyncs counted apart, and for the hostile
-// files an open or a save of at most 2 s and at most 3 times the file's size in memory.
+// files an open, a save or the write of one key of at most 2 s and at most 3 times the
+// file's size in memory.
 // Usage: ini_bench [megabytes of the hostile files, default 100] [folder]
 // The Chinese literals are compiled to GBK bytes (execution character set GB18030).
 #include <fcntl.h>
@@ -255,6 +256,17 @@ int main(int argc, char** argv) {
             Open(hostile, second, fine);
             std::printf("  %-34s open %7.1f ms %5.2f x   save %7.1f ms %5.2f x  (+ fsync %5.1f ms)%s\n", shape.name,
                         openMs, openPeak, saveMs, peak, syncMs, fine ? "" : "  (a value did not read back)");
+        });
+        // One key, as the port settings are written at shut-down: a reading and one replace.
+        InChild([&] {
+            const long before = StatusKb("VmRSS:");
+            platform::ini::ForgetCachedFiles();
+            gSyncMs = 0;
+            const double start = Milliseconds();
+            const bool written = platform::ini::WriteConfigItem(hostile, "串口配置", "端口号", "3");
+            const double ms = Milliseconds() - start - gSyncMs;
+            const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            std::printf("  %-34s one key %7.1f ms %5.2f x%s\n", "", ms, peak, written ? "" : "  (the write failed)");
         });
         ::unlink(hostile.c_str());
     }

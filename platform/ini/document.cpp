@@ -2,7 +2,7 @@
 //
 // How it works:
 //  - A file is held as its text (GBK bytes, or UTF-16 code units after a byte-order mark)
-//    and one small record per line (offset, length, line-end length, kind). Consecutive
+//    and a record of two bytes per line (length, line-end length, kind). Consecutive
 //    blank lines share one record. Names and values are found again from the line's text
 //    when they are needed, so a file of tens of megabytes costs little more than its text.
 //  - The first section of each name is found through a table built when the file is
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -193,12 +194,112 @@ Parsed ParseLine(View<C> s) {
     return p;
 }
 
-// One line, or a run of blank lines. The records cover the text without gaps, so a
-// record ends where the next one starts: eight bytes a line.
-struct Rec {
-    std::uint32_t off;  // in units of the document's text
-    std::uint8_t endLen;
-    Kind kind;
+// The lines of a text, in file order: one record a line, or a run of blank lines. The
+// records cover their text without gaps, so a record is its length, line end included,
+// and its offset is the sum of the lengths before it. Two bytes a record and an offset
+// every 16 records: a file of two-byte lines has as many records as half its bytes, so
+// every byte of a record counts. The rare line of 4095 units or more keeps its length
+// aside. Walking the records in order costs one addition a record.
+class Lines {
+public:
+    Lines() = default;
+    explicit Lines(std::size_t start) : start_(start) {}
+
+    std::size_t size() const { return meta_.size(); }
+    bool empty() const { return meta_.empty(); }
+    Kind KindOf(std::size_t r) const { return static_cast<Kind>(meta_[r] & 3); }
+    std::size_t EndLen(std::size_t r) const { return (meta_[r] >> 2) & 3; }
+    std::size_t Len(std::size_t r) const {
+        const std::size_t len = meta_[r] >> 4;
+        if (len != kLong) return len;
+        const auto it = std::lower_bound(long_.begin(), long_.end(), std::pair{static_cast<std::uint32_t>(r), 0u});
+        return it->second;
+    }
+    // In units of the document's text.
+    std::size_t Off(std::size_t r) const {
+        if (r != at_) {
+            if (r == at_ + 1 && at_ < meta_.size()) {
+                atOff_ += Len(at_);
+            } else {
+                atOff_ = base_[r / kBlock];
+                for (std::size_t i = r / kBlock * kBlock; i < r; ++i) atOff_ += Len(i);
+            }
+            at_ = r;
+        }
+        return atOff_;
+    }
+    std::size_t End(std::size_t r) const { return Off(r) + Len(r); }
+
+    void Reserve(std::size_t n) {
+        meta_.reserve(n);
+        base_.reserve(n / kBlock + 1);
+    }
+    // The record of text[start, end) after the last one; consecutive blank lines share one.
+    void Add(std::size_t start, std::size_t end, std::size_t endLen, Kind kind) {
+        if (kind == Kind::Blank && !empty() && KindOf(size() - 1) == Kind::Blank) {
+            std::uint16_t& last = meta_.back();
+            if ((last >> 4) == kLong) {  // a long run of blank lines, the common case of a huge one
+                long_.back().second += static_cast<std::uint32_t>(end - start);
+                last = static_cast<std::uint16_t>((last & ~12u) | endLen << 2);
+            } else {
+                SetLast((last >> 4) + end - start, endLen, kind);
+            }
+            return;
+        }
+        if (meta_.size() % kBlock == 0) base_.push_back(static_cast<std::uint32_t>(start));
+        meta_.push_back(0);
+        SetLast(end - start, endLen, kind);
+    }
+    // Records [first, next) become `lines`, which cover the same start.
+    void Splice(std::size_t first, std::size_t next, const Lines& lines) {
+        const std::size_t from = first < size() ? Off(first) : empty() ? start_ : End(size() - 1);
+        const std::size_t block = first / kBlock;
+        const std::size_t blockOff = block * kBlock < first ? Off(block * kBlock) : from;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;
+        const std::size_t grown = first + lines.size();
+        for (const auto& [r, len] : long_)
+            if (r < first) moved.emplace_back(r, len);
+        for (const auto& [r, len] : lines.long_) moved.emplace_back(static_cast<std::uint32_t>(first + r), len);
+        for (const auto& [r, len] : long_)
+            if (r >= next) moved.emplace_back(static_cast<std::uint32_t>(r - next + grown), len);
+        long_.swap(moved);
+        meta_.erase(meta_.begin() + static_cast<std::ptrdiff_t>(first),
+                    meta_.begin() + static_cast<std::ptrdiff_t>(next));
+        meta_.insert(meta_.begin() + static_cast<std::ptrdiff_t>(first), lines.meta_.begin(), lines.meta_.end());
+        base_.resize((meta_.size() + kBlock - 1) / kBlock);
+        at_ = kNone;
+        // The blocks before the one of `first` start where they did.
+        if (block < base_.size()) base_[block] = static_cast<std::uint32_t>(blockOff);
+        std::size_t off = from;
+        for (std::size_t b = block + 1; b < base_.size(); ++b) {
+            for (std::size_t i = std::max(first, (b - 1) * kBlock); i < b * kBlock; ++i) off += Len(i);
+            base_[b] = static_cast<std::uint32_t>(off);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 16;
+    static constexpr std::size_t kLong = 0xFFF;
+    static constexpr std::size_t kNone = std::size_t(-1);
+
+    // A record only ever grows while it is the last one.
+    void SetLast(std::size_t len, std::size_t endLen, Kind kind) {
+        const std::size_t r = meta_.size() - 1;
+        if (len >= kLong) {
+            if (long_.empty() || long_.back().first != r) long_.emplace_back(static_cast<std::uint32_t>(r), 0);
+            long_.back().second = static_cast<std::uint32_t>(len);
+        }
+        // The offset kept for a walk stays right: a record's length moves only those after it.
+        meta_[r] = static_cast<std::uint16_t>(std::min(len, kLong) << 4 | endLen << 2 | static_cast<unsigned>(kind));
+    }
+
+    std::size_t start_ = 0;
+    std::vector<std::uint16_t> meta_;                            // length << 4 | line-end length << 2 | kind
+    std::vector<std::uint32_t> base_;                            // the offset of every 16th record
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> long_;  // record and length, in order
+    // The last offset asked for: a walk in order never sums a block. Like the section
+    // table, changed by reads, so a document is read by one thread at a time.
+    mutable std::size_t at_ = kNone, atOff_ = 0;
 };
 
 // The line that starts at text[start]: where it ends (line end included) and how long its
@@ -216,25 +317,19 @@ std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     return {n, 0};
 }
 
-// Appends the record of text[start, end); consecutive blank lines share one record.
+// Appends the record of text[start, end) (line end included).
 template <class C>
-void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, std::vector<Rec>& out) {
-    const Kind kind = ParseLine(text.substr(start, end - endLen - start)).kind;
-    (void)end;
-    if (kind == Kind::Blank && !out.empty() && out.back().kind == Kind::Blank) {
-        out.back().endLen = static_cast<std::uint8_t>(endLen);
-        return;
-    }
-    out.push_back(Rec{static_cast<std::uint32_t>(start), static_cast<std::uint8_t>(endLen), kind});
+void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, Lines& out) {
+    out.Add(start, end, endLen, ParseLine(text.substr(start, end - endLen - start)).kind);
 }
 
 template <class C>
-void SplitLines(View<C> text, std::vector<Rec>& out) {
+void SplitLines(View<C> text, Lines& out) {
     // Room for a record a line end, reserved once: the vector never grows by copying, and
     // what blank runs leave unused is never touched, so it costs no memory.
     std::size_t ends = 1;
     for (C c : text) ends += (Code(c) == '\n' || Code(c) == '\r') ? 1 : 0;
-    out.reserve(out.size() + ends);
+    out.Reserve(out.size() + ends);
     for (std::size_t pos = 0; pos < text.size();) {
         const auto [end, endLen] = LineAt(text, pos);
         PushLine(text, pos, end, endLen, out);
@@ -248,15 +343,12 @@ void SplitLines(View<C> text, std::vector<Rec>& out) {
 template <class C>
 struct Doc {
     Text<C> text;                        // the lines: after the byte-order mark, before an odd last byte
-    std::vector<Rec> recs;               // in file order
+    Lines recs;                          // in file order
     std::vector<std::uint32_t> headers;  // indices of the header records, in file order
     std::string tail;                    // UTF-16 only: an odd last byte, kept as it is
 
-    std::size_t End(std::size_t r) const { return r + 1 < recs.size() ? recs[r + 1].off : text.size(); }
-    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs[r].off, End(r) - recs[r].off); }
-    View<C> Content(std::size_t r) const {
-        return View<C>(text).substr(recs[r].off, End(r) - recs[r].off - recs[r].endLen);
-    }
+    View<C> Whole(std::size_t r) const { return View<C>(text).substr(recs.Off(r), recs.Len(r)); }
+    View<C> Content(std::size_t r) const { return View<C>(text).substr(recs.Off(r), recs.Len(r) - recs.EndLen(r)); }
 
     // The first section of each name: an open-addressing table of section numbers by the
     // hash of the folded name (a slot: the hash's upper half, which also picks the slot,
@@ -280,8 +372,13 @@ struct Doc {
         std::vector<std::uint64_t>().swap(slots);
         used = 0;
         indexed = false;
+        // Reserved to the count and a little more for the sections that writes add: growing
+        // by doubling would hold both buffers at once, and untouched room costs nothing.
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < recs.size(); ++r) count += recs.KindOf(r) == Kind::Header ? 1 : 0;
+        headers.reserve(count + 1024);
         for (std::size_t r = 0; r < recs.size(); ++r)
-            if (recs[r].kind == Kind::Header) AddHeader(r);
+            if (recs.KindOf(r) == Kind::Header) AddHeader(r);
     }
 
     // Records the header at record r, which follows every header there is.
@@ -379,11 +476,19 @@ struct Doc {
         return std::nullopt;
     }
 
+    // The same for a write, which goes through the file anyway: without a table, one pass
+    // over the headers, so that writing one key into a file of millions of sections does
+    // not pay for a table it never uses again.
+    std::optional<std::size_t> FindSectionToWrite(View<C> name) const {
+        if (indexed || name.empty()) return FindSection(name);
+        return FindSections({Text<C>(name)})[0];
+    }
+
     // The first entry of that (trimmed) name in section s.
     std::optional<std::size_t> FindKey(std::size_t s, View<C> key) const {
         const auto [begin, end] = Range(s);
         for (std::size_t r = begin; r < end; ++r) {
-            if (recs[r].kind != Kind::Entry) continue;
+            if (recs.KindOf(r) != Kind::Entry) continue;
             const View<C> line = Content(r);
             const Parsed p = ParseLine(line);
             if (NamesEqual(line.substr(p.nameBegin, p.nameEnd - p.nameBegin), key)) return r;
@@ -395,6 +500,8 @@ struct Doc {
 using AnyDoc = std::variant<Doc<char>, Doc<char16_t>>;
 
 AnyDoc ParseFile(std::string bytes) {
+    // The line records could not address a larger text; no file that large is ever read.
+    if (bytes.size() >= (std::size_t{1} << 32)) throw std::length_error("INI text too large");
     if (bytes.size() >= 2 && Code(bytes[0]) == 0xFF && Code(bytes[1]) == 0xFE) {
         Doc<char16_t> doc;
         const std::size_t units = (bytes.size() - 2) / 2;
@@ -496,7 +603,7 @@ std::vector<Query> Locate(const Doc<C>& doc, const std::vector<Text<C>>& section
         const auto [begin, end] = doc.Range(s);
         std::size_t left = byKey.size();
         for (std::size_t r = begin; r < end && left > 0; ++r) {
-            if (doc.recs[r].kind != Kind::Entry) continue;
+            if (doc.recs.KindOf(r) != Kind::Entry) continue;
             const View<C> line = doc.Content(r);
             const Parsed p = ParseLine(line);
             const auto it = byKey.find(Folded(line.substr(p.nameBegin, p.nameEnd - p.nameBegin)));
@@ -529,7 +636,7 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
                                  const std::optional<std::string_view>& valueArg) {
     Text<C> sectionBuffer, keyBuffer, valueBuffer;
     const View<C> section = DropLeadingBlanks(Units(sectionArg, sectionBuffer));
-    const auto s = doc.FindSection(TrimBlanks(section));
+    const auto s = doc.FindSectionToWrite(TrimBlanks(section));
 
     if (!keyArg) {  // no key: the section goes
         if (!s) return std::nullopt;
@@ -567,16 +674,16 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
     // The whole of record r, given a line end when it has none (the file's last line).
     auto ended = [&](std::size_t rec) {
         Text<C> text(doc.Whole(rec));
-        if (doc.recs[rec].endLen == 0) text += Crlf<C>();
+        if (doc.recs.EndLen(rec) == 0) text += Crlf<C>();
         return text;
     };
 
     if (s) {  // a new key: directly after the last entry of its section (or its header)
         const auto [begin, end] = doc.Range(*s);
         std::size_t last = end;
-        while (last > begin && doc.recs[last - 1].kind == Kind::Blank) --last;
+        while (last > begin && doc.recs.KindOf(last - 1) == Kind::Blank) --last;
         if (last == begin) return Edit<C>{begin, begin, std::move(entry)};  // nothing above the first header
-        if (doc.recs[last - 1].endLen != 0) return Edit<C>{last, last, std::move(entry)};
+        if (doc.recs.EndLen(last - 1) != 0) return Edit<C>{last, last, std::move(entry)};
         return Edit<C>{last - 1, last, ended(last - 1) + entry};
     }
 
@@ -588,13 +695,13 @@ std::optional<Edit<C>> PlanWrite(const Doc<C>& doc, std::string_view sectionArg,
     text += Crlf<C>();
     text += entry;
     const std::size_t n = doc.recs.size();
-    if (n > 0 && doc.recs[n - 1].endLen == 0) return Edit<C>{n - 1, n, ended(n - 1) + text};
+    if (n > 0 && doc.recs.EndLen(n - 1) == 0) return Edit<C>{n - 1, n, ended(n - 1) + text};
     return Edit<C>{n, n, std::move(text)};
 }
 
 template <class C>
 std::size_t OffsetOf(const Doc<C>& doc, std::size_t r) {
-    return r < doc.recs.size() ? doc.recs[r].off : doc.text.size();
+    return r < doc.recs.size() ? doc.recs.Off(r) : doc.text.size();
 }
 
 // Makes the edit: the text is spliced in place, and the lines from the edit on are split
@@ -608,20 +715,19 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
     const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
     const std::size_t n = doc.recs.size();
     auto shifted = [&](std::size_t r) {
-        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs[r].off) + delta);
+        return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs.Off(r)) + delta);
     };
 
     // A line ended by a lone CR before the edit takes an LF the edit may start with.
     std::size_t first = edit.a;
     if (first > 0) {
-        const Rec& before = doc.recs[first - 1];
-        if (before.endLen == 1 && Code(doc.text[from - 1]) == '\r') --first;
+        if (doc.recs.EndLen(first - 1) == 1 && Code(doc.text[from - 1]) == '\r') --first;
     }
-    std::size_t pos = first < edit.a ? doc.recs[first].off : from;
+    std::size_t pos = first < edit.a ? doc.recs.Off(first) : from;
     doc.text.replace(from, to - from, edit.text);
     const View<C> text(doc.text);
     const std::size_t editEnd = from + edit.text.size();
-    std::vector<Rec> lines;
+    Lines lines(pos);
     std::size_t next = edit.b;  // the first old record kept after the edit
     for (;;) {
         if (pos >= editEnd) {
@@ -636,23 +742,23 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
         PushLine(text, pos, end, endLen, lines);
         pos = end;
     }
-    for (std::size_t r = next; r < n; ++r) doc.recs[r].off = static_cast<std::uint32_t>(shifted(r));
-
-    const auto isHeader = [](const Rec& rec) { return rec.kind == Kind::Header; };
-    const bool headersGone = std::any_of(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
-                                         doc.recs.begin() + static_cast<std::ptrdiff_t>(next), isHeader);
-    const bool headersCome = std::any_of(lines.begin(), lines.end(), isHeader);
+    const auto anyHeader = [](const Lines& in, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r)
+            if (in.KindOf(r) == Kind::Header) return true;
+        return false;
+    };
+    const bool headersGone = anyHeader(doc.recs, first, next);
+    const bool headersCome = anyHeader(lines, 0, lines.size());
     const std::int64_t moved = static_cast<std::int64_t>(lines.size()) - static_cast<std::int64_t>(next - first);
-    doc.recs.erase(doc.recs.begin() + static_cast<std::ptrdiff_t>(first),
-                   doc.recs.begin() + static_cast<std::ptrdiff_t>(next));
-    doc.recs.insert(doc.recs.begin() + static_cast<std::ptrdiff_t>(first), lines.begin(), lines.end());
+    // The records after the edit move with it: they hold lengths, not offsets.
+    doc.recs.Splice(first, next, lines);
     // The sections keep their numbers unless headers went or came in the middle.
     if (!headersGone && !headersCome) {
         for (std::uint32_t& h : doc.headers)
             if (h >= next) h = static_cast<std::uint32_t>(h + moved);
     } else if (!headersGone && next == n) {
         for (std::size_t r = first; r < doc.recs.size(); ++r)
-            if (doc.recs[r].kind == Kind::Header) doc.AddHeader(r);
+            if (doc.recs.KindOf(r) == Kind::Header) doc.AddHeader(r);
     } else {
         doc.IndexHeaders();
     }
@@ -680,8 +786,62 @@ bool HasBreak(View<C> s) {
     return false;
 }
 
+// Whether `line`, which holds no line end, keeps its characters when a CR LF follows it:
+// a lead byte at its very end would take the CR with it.
 template <class C>
-std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& entries) {
+bool TakesAnEnd(View<C> line) {
+    if constexpr (std::is_same_v<C, char16_t>) {
+        return true;
+    } else {
+        std::size_t last = line.size();
+        for (std::size_t i = 0; i < line.size(); i += Step(line, i)) last = i;
+        const unsigned b = last < line.size() ? Code(line[last]) : 0;
+        return last + 1 != line.size() || b < 0x81 || b > 0xFE;
+    }
+}
+
+// The new text of a batch of writes, as pieces: spans of the old text and new lines held
+// here. The whole new text is put together only once the line records of the old one are
+// gone, so a save never holds the records and two texts at once.
+template <class C>
+struct Batch {
+    std::unordered_map<std::size_t, Text<C>> replaced;     // record -> its new line
+    std::unordered_map<std::size_t, Text<C>> afterRecord;  // record -> new lines after it
+    std::vector<std::pair<Text<C>, Text<C>>> newSections;  // header and lines
+    Text<C> crlf = Crlf<C>();
+    std::vector<View<C>> pieces;
+    std::size_t size = 0;
+
+    void Add(View<C> piece) {
+        if (piece.empty()) return;
+        size += piece.size();
+        // The untouched spans of the old text run together: one piece each, not one a line.
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
+            pieces.back() = View<C>(pieces.back().data(), pieces.back().size() + piece.size());
+        else
+            pieces.push_back(piece);
+    }
+    bool Same(View<C> old) const {
+        if (size != old.size()) return false;
+        std::size_t at = 0;
+        for (View<C> piece : pieces) {
+            if (old.substr(at, piece.size()) != piece) return false;
+            at += piece.size();
+        }
+        return true;
+    }
+    Text<C> Joined() const {
+        Text<C> out;
+        out.reserve(size);
+        for (View<C> piece : pieces) out += piece;
+        return out;
+    }
+};
+
+// Fills `batch`, which must stay where it is while its pieces are used; false when the
+// writes are for the one-by-one path.
+template <class C>
+bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& batch) {
     const std::size_t n = doc.recs.size();
     std::vector<Text<C>> sections, keys, values, names;
     for (const Entry& e : entries) {
@@ -689,7 +849,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
         sections.emplace_back(DropLeadingBlanks(Units(CString(e.section), buffer)));
         keys.emplace_back(DropLeadingBlanks(Units(CString(e.key), buffer)));
         values.emplace_back(DropLeadingBlanks(Units(CString(e.value), buffer)));
-        if (HasBreak<C>(sections.back()) || HasBreak<C>(keys.back()) || HasBreak<C>(values.back())) return std::nullopt;
+        if (HasBreak<C>(sections.back()) || HasBreak<C>(keys.back()) || HasBreak<C>(values.back())) return false;
         names.push_back(Text<C>(TrimBlanks(View<C>(sections.back()))));
     }
     std::vector<Text<C>> trimmedKeys;
@@ -697,9 +857,9 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
     for (const Text<C>& k : keys) trimmedKeys.emplace_back(TrimBlanks(View<C>(k)));
     const std::vector<Query> found = Locate(doc, names, trimmedKeys);
 
-    std::unordered_map<std::size_t, Text<C>> replaced;     // record -> its new line
-    std::unordered_map<std::size_t, Text<C>> afterRecord;  // record -> new lines after it
-    std::vector<std::pair<Text<C>, Text<C>>> newSections;  // folded name -> header and lines
+    auto& replaced = batch.replaced;
+    auto& afterRecord = batch.afterRecord;
+    auto& newSections = batch.newSections;
     std::unordered_map<Text<C>, std::size_t> newByName;
     std::unordered_map<Text<C>, bool> seen;  // folded section and key, once each
 
@@ -708,7 +868,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
         Text<C> folded = Folded(View<C>(names[i]));
         folded += C(0);
         folded += Folded(View<C>(trimmedKeys[i]));
-        if (!seen.emplace(std::move(folded), true).second) return std::nullopt;
+        if (!seen.emplace(std::move(folded), true).second) return false;
 
         Text<C> entry(key);
         entry += C('=');
@@ -717,7 +877,7 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
         const Parsed pe = ParseLine(View<C>(entry).substr(0, entry.size() - 2));
         if (!OneLine(View<C>(entry), 2) || pe.kind != Kind::Entry ||
             !NamesEqual(View<C>(entry).substr(pe.nameBegin, pe.nameEnd - pe.nameBegin), View<C>(trimmedKeys[i])))
-            return std::nullopt;
+            return false;
 
         if (found[i].record) {  // an existing key: its line becomes name=value, ended as before
             const std::size_t r = *found[i].record;
@@ -729,15 +889,15 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
             text += value;
             text += doc.Whole(r).substr(line.size());
             if (text == doc.Whole(r)) continue;
-            if (!OneLine(View<C>(text), doc.recs[r].endLen)) return std::nullopt;
+            if (!OneLine(View<C>(text), doc.recs.EndLen(r))) return false;
             replaced[r] = std::move(text);
         } else if (found[i].section) {  // a new key after the last entry of its section
             const auto [begin, end] = doc.Range(*found[i].section);
             std::size_t last = end;
-            while (last > begin && doc.recs[last - 1].kind == Kind::Blank) --last;
+            while (last > begin && doc.recs.KindOf(last - 1) == Kind::Blank) --last;
             // Nothing above the first header: the key would go first in the file, where it
             // could start a byte-order mark; left to the one-by-one path.
-            if (last == begin) return std::nullopt;
+            if (last == begin) return false;
             afterRecord[last - 1] += entry;
         } else {  // a new section at the end
             Text<C> name = Folded(View<C>(names[i]));
@@ -751,55 +911,49 @@ std::optional<Text<C>> BatchText(const Doc<C>& doc, const std::vector<Entry>& en
                 const Parsed ph = ParseLine(View<C>(header).substr(0, header.size() - 2));
                 if (!OneLine(View<C>(header), 2) || ph.kind != Kind::Header ||
                     !NamesEqual(View<C>(header).substr(ph.nameBegin, ph.nameEnd - ph.nameBegin), View<C>(names[i])))
-                    return std::nullopt;
+                    return false;
                 newSections.emplace_back(std::move(header), Text<C>());
             }
             newSections[it->second].second += entry;
         }
     }
 
-    Text<C> out;
-    out.reserve(doc.text.size() + entries.size() * 32);
     // A line without a line end (the file's last) that gets lines after it is ended first.
     // Only the last line can lack one; written one by one, the line end may be added to it
     // before or after its own new text, so both must take it the same way.
     bool lastTakesAnEnd = true;
-    if (n > 0 && doc.recs[n - 1].endLen == 0) {
-        Text<C> last(doc.Whole(n - 1));
-        last += Crlf<C>();
-        lastTakesAnEnd = OneLine(View<C>(last), 2);
+    if (n > 0 && doc.recs.EndLen(n - 1) == 0) {
+        const View<C> last = doc.Whole(n - 1);
+        lastTakesAnEnd = LineAt(last, 0).second == 0 && TakesAnEnd(last);
     }
-    auto ended = [&](std::size_t lineStart) {
-        if (out.size() > lineStart && LineAt(View<C>(out), lineStart).second != 0) return true;
+    // `tail` is what the output holds since the start of its last line.
+    View<C> tail;
+    auto ended = [&]() {
+        if (!tail.empty() && LineAt(tail, 0).second != 0) return true;
         if (!lastTakesAnEnd) return false;
-        out += Crlf<C>();
+        batch.Add(batch.crlf);
         // A lead byte at the end would take the CR with it, and the line would change.
-        const auto [end, endLen] = LineAt(View<C>(out), lineStart);
-        return end == out.size() && endLen == 2;
+        return TakesAnEnd(tail);
     };
-    std::size_t lastStart = 0;
     for (std::size_t r = 0; r < n; ++r) {
-        lastStart = out.size();
         const auto rep = replaced.find(r);
-        if (rep != replaced.end())
-            out += rep->second;
-        else
-            out += doc.Whole(r);
+        tail = rep != replaced.end() ? View<C>(rep->second) : doc.Whole(r);
+        batch.Add(tail);
         const auto more = afterRecord.find(r);
         if (more != afterRecord.end()) {
-            if (!ended(lastStart)) return std::nullopt;
-            out += more->second;
-            lastStart = out.size() - 2;  // what follows comes after a line end
+            if (!ended()) return false;
+            batch.Add(more->second);
+            tail = View<C>(more->second).substr(more->second.size() - 2);  // what follows comes after a line end
         }
     }
     if (!newSections.empty()) {
-        if (n > 0 && !ended(lastStart)) return std::nullopt;
+        if (n > 0 && !ended()) return false;
         for (const auto& [header, lines] : newSections) {
-            out += header;
-            out += lines;
+            batch.Add(header);
+            batch.Add(lines);
         }
     }
-    return out;
+    return true;
 }
 
 // The bytes of a UTF-16 file holding `text`: the byte-order mark, the text, an odd last byte.
@@ -938,15 +1092,16 @@ bool Document::Write(const std::vector<Entry>& entries) {
     bool changed = false;
     const std::optional<bool> done = std::visit(
         [&](auto& doc) -> std::optional<bool> {
-            std::optional text = BatchText(doc, cut);
-            if (!text) return std::nullopt;
-            if (text->size() * sizeof((*text)[0]) > kMaxFileBytes) return false;
-            if (*text == doc.text) return true;
+            using C = typename std::decay_t<decltype(doc.text)>::value_type;
+            Batch<C> batch;
+            if (!BatchText(doc, cut, batch)) return std::nullopt;
+            if (batch.size * sizeof(C) > kMaxFileBytes) return false;
+            if (batch.Same(doc.text)) return true;
             changed = true;
-            doc.text = std::move(*text);
-            std::vector<Rec>().swap(doc.recs);
+            doc.recs = Lines();
             std::vector<std::uint32_t>().swap(doc.headers);
             std::vector<std::uint64_t>().swap(doc.slots);
+            doc.text = batch.Joined();
             impl_->stale = true;
             return true;
         },

@@ -16,7 +16,8 @@ class Document {
 public:
     // An empty GBK file (what a missing file reads as, and what a first write creates).
     Document();
-    // The file's bytes: GBK, or UTF-16LE after its byte-order mark.
+    // The file's bytes: GBK, or UTF-16LE after its byte-order mark; std::length_error from
+    // 4 GB on (no file past kMaxBytes is ever read).
     static Document Parse(std::string bytes);
 
     Document(const Document& other);

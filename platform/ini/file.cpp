@@ -130,6 +130,10 @@ Status Read(const std::string& path, std::size_t limit, std::string& bytes, Stam
             return Status::Failed;
         }
         if (st.st_dev != looked.dev || st.st_ino != looked.ino) continue;  // replaced meanwhile
+        // Room beyond the file that is never touched unless used: the one-line edit of a
+        // later write fits in it, where growing the text would hold two copies at once.
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + (std::size_t{64} << 10));
         bytes.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
         std::size_t have = 0;
         bool failed = false;

@@ -108,10 +108,15 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
         std::lock_guard lock(gMutex);
         file::Status status;
         int error = 0;
-        std::shared_ptr<const Document> current = Acquire(path, status, error);
+        std::shared_ptr<Document> doc = Acquire(path, status, error);
         if (status == file::Status::Failed) return false;
-        auto doc = std::make_shared<Document>(current ? Document(*current) : Document());
-        current.reset();
+        // The kept document is edited in place unless someone still reads it: a copy of a
+        // large file would double what it costs. It is no longer the file's either way.
+        Forget(path);
+        if (!doc)
+            doc = std::make_shared<Document>();
+        else if (doc.use_count() > 1)
+            doc = std::make_shared<Document>(*doc);
         std::optional<std::string_view> k, v;
         if (key) k = *key;
         if (value) v = *value;

@@ -595,6 +595,61 @@ TEST_F(IniTest, KeptCopyFollowsManyEdits) {
     EXPECT_NE(text.find("[a]\r\nz=9"), std::string::npos) << Hex(text);
 }
 
+// Edits in a document of many lines, long and short, give what the same edits give on a
+// fresh parse of its bytes, and it reads like one: the kept line index moves with every
+// edit, across long lines, long blank runs and lines merged by a value's last lead byte.
+TEST_F(IniTest, EditsOfALargeDocumentMatchAFreshParse) {
+    const std::string longValue(5000, 'v');
+    std::string text = "top=1\r\n";
+    for (int s = 0; s < 5; ++s) {
+        text += "[s" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < 40; k += 2) text += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+        text += "long=" + longValue + "\n" + std::string(s == 2 ? 5000 : 3, '\r') + std::string(4100, '\n');
+        text += "; comment\r\n";
+    }
+    text += "[s1]\r\nk0=second\r\nlast=no end";
+    Document doc = Document::Parse(text);
+
+    std::mt19937 random(4242);
+    const std::vector<std::string> sections = {"", "s0", "s1", "s2", "s3", "s4", "new"};
+    const std::vector<std::string> values = {"1", "", longValue, "\x81", "a\x81", "x y"};
+    std::vector<Document::Key> keys;
+    std::vector<std::string> keyNames;
+    for (int k = 0; k < 42; ++k) keyNames.push_back("k" + std::to_string(k));
+    keyNames.insert(keyNames.end(), {"long", "last", "top", "; comment"});
+    for (const std::string& s : sections)
+        for (const std::string& k : keyNames) keys.push_back({s, k});
+
+    for (int i = 0; i < 400; ++i) {
+        const std::string& section = sections[random() % sections.size()];
+        const std::string& key = keyNames[random() % keyNames.size()];
+        const std::size_t what = random() % 40;
+        std::optional<std::string_view> k = key, v;
+        if (what < 36) v = values[what % values.size()];  // else the key goes
+        if (what == 39) k.reset();                        // the section goes
+        Document fresh = Document::Parse(doc.Bytes());
+        ASSERT_TRUE(doc.Write(section, k, v));
+        ASSERT_TRUE(fresh.Write(section, k, v));
+        ASSERT_TRUE(doc.Bytes() == fresh.Bytes()) << "write " << i;
+        const Document reparsed = Document::Parse(doc.Bytes());
+        ASSERT_EQ(doc.Read(keys), reparsed.Read(keys)) << "write " << i;
+        ASSERT_EQ(doc.Read(section, key), reparsed.Read(section, key)) << "write " << i;
+    }
+
+    // A batch over the same document gives what its writes give one by one.
+    std::vector<Document::Entry> entries;
+    for (std::size_t s = 0; s < sections.size(); ++s)
+        for (std::size_t k = s; k < keyNames.size(); k += 3)
+            entries.push_back({sections[s], keyNames[k], values[(s + k) % 3]});
+    Document batch = Document::Parse(doc.Bytes());
+    ASSERT_TRUE(batch.Write(entries));
+    for (const Document::Entry& e : entries)
+        ASSERT_TRUE(
+            doc.Write(e.section, std::optional<std::string_view>(e.key), std::optional<std::string_view>(e.value)));
+    EXPECT_TRUE(batch.Bytes() == doc.Bytes());
+    EXPECT_EQ(batch.Read(keys), Document::Parse(doc.Bytes()).Read(keys));
+}
+
 // ---------------------------------------------------------------------------------------
 // Crash safety: replaced atomically, permissions kept, failures leave the file as it was.
 
