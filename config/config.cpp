@@ -50,7 +50,7 @@ const char* CheckpointSuffix(int number) {
 
 constexpr int kItemCount = 820;
 
-// The screen keeps the Parts' texts; the reason goes to standard error for whoever looks.
+// The screen keeps its fixed texts; the reason goes to standard error for whoever looks.
 void Diagnose(const char* what, const std::string& file, int error) {
     std::fprintf(stderr, "%s %s: %s\n", what, platform::gbk::ToNativePath(file).c_str(),
                  error != 0 ? std::strerror(error) : "unknown error");
