@@ -74,7 +74,31 @@ std::string_view FitAppend(std::size_t currentBytes, std::string_view addition, 
         if (pos + len > room) break;
         pos += len;
     }
+    if (pos > 0 && pos < addition.size() && addition[pos - 1] == '\r' && addition[pos] == '\n') --pos;
     return addition.substr(0, pos);
+}
+
+std::string CanonicalBreaks(std::string_view text) {
+    // Received bytes are appended one by one: the usual text needs no copy made anew.
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\n') break;
+        if (text[i] == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != '\n') break;
+            ++i;
+        }
+    }
+    if (i >= text.size()) return std::string(text);
+    std::string out(text.substr(0, i));
+    out.reserve(text.size() + 8);
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' || text[i] == '\n')
+            out += "\r\n";
+        else
+            out += text[i];
+    }
+    return out;
 }
 
 }  // namespace rules

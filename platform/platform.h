@@ -141,8 +141,12 @@ namespace rules {
 // -1 and below select nothing (-1). An empty list selects nothing.
 int ClampSelection(int requested, int itemCount);
 // What of `addition` fits into an edit box holding `currentBytes` bytes with a limit of
-// `maxBytes` (0: no limit): the longest prefix that fits, never splitting a GBK character.
+// `maxBytes` (0: no limit): the longest prefix that fits, never splitting a GBK character
+// nor the CR LF of a line break.
 std::string_view FitAppend(std::size_t currentBytes, std::string_view addition, std::size_t maxBytes);
+// Every line break (CR LF, a lone CR, a lone LF) as CR LF, as a multi-line box gives its
+// text back.
+std::string CanonicalBreaks(std::string_view text);
 // The port control's clamps on assignment.
 inline int ClampPortNumber(int n) { return n < 1 ? 1 : n; }
 inline int ClampBaudRate(int b) { return b < 0 ? 0 : b; }

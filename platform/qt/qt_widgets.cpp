@@ -172,43 +172,6 @@ void ChoiceBox::popupGone() {
 
 namespace {
 
-// Every line break as CR LF: a lone CR or LF would show as a break but count one byte,
-// and the count would disagree with what is read back.
-std::string CanonicalBreaks(std::string_view text) {
-    bool clean = true;
-    for (std::size_t i = 0; i < text.size() && clean; ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            else
-                clean = false;
-        } else if (text[i] == '\n') {
-            clean = false;
-        }
-    }
-    if (clean) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (text[i] == '\n') {
-            out += "\r\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The part of `text` that fits, cut at a character boundary and never between CR and LF.
-std::string_view FitLog(std::size_t current, std::string_view text, std::size_t maxBytes) {
-    std::string_view fit = rules::FitAppend(current, text, maxBytes);
-    if (fit.size() < text.size() && !fit.empty() && fit.back() == '\r') fit.remove_suffix(1);
-    return fit;
-}
-
 // GBK text with CR LF breaks as the document holds it (one break character each).
 QString DocText(std::string_view gbk) {
     QString text = ToQString(gbk);
@@ -228,7 +191,7 @@ std::size_t LogBytes(QString text) {
 std::string TypedGbk(QString text) {
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
-    return CanonicalBreaks(FromQString(text));
+    return rules::CanonicalBreaks(FromQString(text));
 }
 
 // Under a stream of appends, the document takes them about once per display frame.
@@ -261,8 +224,8 @@ LogEdit::LogEdit(std::size_t maxBytes, QWidget* parent) : QPlainTextEdit(parent)
 }
 
 void LogEdit::setGbkText(std::string_view text) {
-    const std::string canonical = CanonicalBreaks(text);
-    const std::string_view fit = FitLog(0, canonical, maxBytes_);
+    const std::string canonical = rules::CanonicalBreaks(text);
+    const std::string_view fit = rules::FitAppend(0, canonical, maxBytes_);
     pending_.clear();
     Guard guard(programmatic_);
     setPlainText(DocText(fit));
@@ -283,8 +246,8 @@ std::string LogEdit::gbkText() const {
 
 void LogEdit::appendGbk(std::string_view text) {
     if (maxBytes_ != 0 && bytes_ >= maxBytes_) return;
-    const std::string canonical = CanonicalBreaks(text);
-    const std::string_view fit = FitLog(bytes_, canonical, maxBytes_);
+    const std::string canonical = rules::CanonicalBreaks(text);
+    const std::string_view fit = rules::FitAppend(bytes_, canonical, maxBytes_);
     if (fit.empty()) return;
     pending_ += fit;
     bytes_ += fit.size();
@@ -325,7 +288,7 @@ QString LogEdit::fitTyped(const QString& typed) const {
     const std::size_t selected = cursor.hasSelection() ? LogBytes(cursor.selectedText()) : 0;
     const std::size_t kept = bytes_ > selected ? bytes_ - selected : 0;
     const std::string gbk = TypedGbk(typed);
-    return DocText(FitLog(kept, gbk, maxBytes_));
+    return DocText(rules::FitAppend(kept, gbk, maxBytes_));
 }
 
 void LogEdit::recount() { bytes_ = LogBytes(document()->toPlainText()) + pending_.size(); }

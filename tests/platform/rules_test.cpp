@@ -61,7 +61,16 @@ const AppendCase kAppends[] = {
     {"BytesThatAreNoCharacterGoOneByOne", 0, "\xFF\xFF\xFF", 2, "\xFF\xFF"},
     {"PairCutAtTheLimit", 0, "ab\xB0\xA1", 3, "ab"},
     {"LeadByteAtTheEndStandsAlone", 0, "ab\xB0", 3, "ab\xB0"},
+    {"LineBreakNotSplit", 0, "ab\r\nc", 3, "ab"},
+    {"LineBreakFits", 0, "ab\r\nc", 4, "ab\r\n"},
 };
+
+TEST(RulesCanonicalBreaks, EveryBreakBecomesCrLf) {
+    EXPECT_EQ(platform::rules::CanonicalBreaks("a\r\nb"), "a\r\nb");
+    EXPECT_EQ(platform::rules::CanonicalBreaks("a\rb\nc\r"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(platform::rules::CanonicalBreaks("\n\r\r\n"), "\r\n\r\n\r\n");
+    EXPECT_EQ(platform::rules::CanonicalBreaks(""), "");
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, RulesFitAppend, ::testing::ValuesIn(kAppends), named_cases::ByName());
 

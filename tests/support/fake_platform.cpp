@@ -41,22 +41,9 @@ struct Control {
     int portNumber = 1, baudRate = 9600, dataBits = 8, stopBits = 1, parity = 0;
 };
 
-// The receive log as the real one keeps it: every line break CR LF, and at its byte limit
-// cut at a character boundary but never between the CR and the LF of a break.
+// The receive log as the real one keeps it: every line break CR LF, cut by the shared rule.
 std::string LogFit(std::size_t currentBytes, std::string_view text, std::size_t maxBytes) {
-    std::string breaks;
-    breaks.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            breaks += "\r\n";
-        } else {
-            breaks += text[i];
-        }
-    }
-    std::string_view fit = platform::rules::FitAppend(currentBytes, breaks, maxBytes);
-    if (fit.size() < breaks.size() && !fit.empty() && fit.back() == '\r') fit.remove_suffix(1);
-    return std::string(fit);
+    return std::string(platform::rules::FitAppend(currentBytes, platform::rules::CanonicalBreaks(text), maxBytes));
 }
 
 std::string SelectedItem(const Control& c) {
