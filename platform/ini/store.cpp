@@ -102,12 +102,21 @@ std::string ReadConfigItem(const std::string& file, const std::string& section, 
 
 bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
                      const std::optional<std::string>& value) {
+    int error = 0;
+    return WriteConfigItem(file, section, key, value, error);
+}
+
+bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
+                     const std::optional<std::string>& value, int& error) {
+    error = 0;
     try {
         const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) return false;
+        if (path.empty()) {
+            error = ENOENT;
+            return false;
+        }
         std::lock_guard lock(gMutex);
         file::Status status;
-        int error = 0;
         std::shared_ptr<Document> doc = Acquire(path, status, error);
         if (status == file::Status::Failed) return false;
         // The kept document is edited in place unless someone still reads it: a copy of a
@@ -120,9 +129,13 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
         std::optional<std::string_view> k, v;
         if (key) k = *key;
         if (value) v = *value;
-        if (!doc->Write(section, k, v)) return false;
+        if (!doc->Write(section, k, v)) {
+            error = EFBIG;  // the document would outgrow what a file may hold
+            return false;
+        }
         return Store(path, std::move(doc), error);
     } catch (...) {
+        error = ENOMEM;
         return false;
     }
 }

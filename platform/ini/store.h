@@ -22,6 +22,9 @@ std::string ReadConfigItem(const std::string& file, const std::string& section, 
 // it is left exactly as it was and the answer is false.
 bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
                      const std::optional<std::string>& value);
+// The same, with the errno of a failure in `error` (0 when none is known).
+bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
+                     const std::optional<std::string>& value, int& error);
 
 // The whole file as one document, read once: a file changed meanwhile cannot mix into it.
 // Null when it cannot be read (the errno in `error`); a missing file reads as an empty
