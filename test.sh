@@ -4,7 +4,7 @@
 # few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/setup.sh
+bash scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
@@ -12,7 +12,7 @@ echo "== formatting"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror --style=file
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLB_STRICT=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLB_STRICT=ON -DQLB_BUILD_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -23,7 +23,7 @@ git ls-files -z 'app/*.cpp' 'link/*.cpp' 'programming/*.cpp' 'config/*.cpp' 'ui/
   xargs -0 -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-fexec-charset=UTF-8 --extra-arg=-w 2>/dev/null
 
 echo "== build and test under sanitizers"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLB_SANITIZE=ON -DQLB_STRICT=ON >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLB_SANITIZE=ON -DQLB_STRICT=ON -DQLB_BUILD_TESTS=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -j "$jobs" -E '^qt_')

@@ -49,7 +49,8 @@ constexpr int kLogLimit = 20000;
 double CpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // What a child measures of itself, printed as one line for the parent.
@@ -67,14 +68,14 @@ struct Measure {
     void byte(int value) {
         if (value != static_cast<int>(bytes & 0xFF)) inOrder = false;
         if (bytes++ == 0) {
-            firstWall = wall.nsecsElapsed() / 1e6;
+            firstWall = static_cast<double>(wall.nsecsElapsed()) / 1e6;
             firstCpu = CpuMs();
         }
         ++burst;
     }
     // After each handled read or byte: cheap, the CPU clock is read only when needed.
     void mark() {
-        lastWall = wall.nsecsElapsed() / 1e6;
+        lastWall = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         if (secondCpu < 0 && firstWall >= 0 && lastWall - firstWall >= 1000) secondCpu = CpuMs();
     }
     void print() const {
@@ -120,7 +121,7 @@ int RunTool(int argc, char** argv, const std::string& device) {
             m.byte(e.byte);
             app::Dispatch(platform, e);
             if (m.fullWall < 0 && log && log->byteCount() >= static_cast<std::size_t>(kLogLimit)) {
-                m.fullWall = m.wall.nsecsElapsed() / 1e6;
+                m.fullWall = static_cast<double>(m.wall.nsecsElapsed()) / 1e6;
                 m.fullCpu = CpuMs();
             }
             m.mark();
@@ -240,7 +241,7 @@ Result Flood(const QString& self, const char* kind, double seconds) {
     out += child.readAllStandardOutput();
     ::close(kept);
     ::close(master);
-    const int at = out.indexOf("result ");
+    const auto at = out.indexOf("result ");
     if (at < 0) {
         std::printf("%s: no result (%s)\n", kind, out.constData());
         return r;
@@ -300,8 +301,8 @@ int main(int argc, char** argv) {
     std::printf(
         "tool bursts: %lld, longest %lld bytes = %.1f ms of line (limit 2 x 11 ms + one read <= backlog: %.0f "
         "bytes)%s\n",
-        tool.bursts, tool.longestBurst, tool.longestBurst * lineMs, burstLimit,
-        tool.longestBurst > burstLimit ? "   [above limit]" : "");
+        tool.bursts, tool.longestBurst, static_cast<double>(tool.longestBurst) * lineMs, burstLimit,
+        static_cast<double>(tool.longestBurst) > burstLimit ? "   [above limit]" : "");
     std::printf("anchor longest read %lld bytes\n", anchor.longestRead);
     return 0;
 }

@@ -59,8 +59,8 @@ double MsSinceProcessStart() {
     // The kernel counts a process's start time on the boot clock, which std::chrono lacks.
     decltype(stat::st_mtim) now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return nowMs - static_cast<double>(startTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long ResidentKb() {
@@ -103,7 +103,7 @@ int RunBare(int argc, char* argv[]) {
     window.show();
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
     const int rc = QApplication::exec();
-    std::printf("figures %.2f %.2f\n", MsSinceProcessStart(), ResidentKb() / 1024.0);
+    std::printf("figures %.2f %.2f\n", MsSinceProcessStart(), static_cast<double>(ResidentKb()) / 1024.0);
     return rc;
 }
 
@@ -190,8 +190,8 @@ int main(int argc, char* argv[]) {
     std::printf("process start -> main       %.0f ms (clock-tick resolution)\n", atMain);
     std::printf("process start -> shown      %.0f ms\n", shownMs);
     std::printf("main -> shown               %.1f ms\n", shownInMainMs);
-    std::printf("resident memory (VmRSS)     %.1f MB\n", rssKb / 1024.0);
-    std::printf("figures %.2f %.2f\n", shownMs, rssKb / 1024.0);
+    std::printf("resident memory (VmRSS)     %.1f MB\n", static_cast<double>(rssKb) / 1024.0);
+    std::printf("figures %.2f %.2f\n", shownMs, static_cast<double>(rssKb) / 1024.0);
 
     if (!grab.isEmpty()) {
         if (page >= 0) {
