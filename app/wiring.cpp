@@ -1,7 +1,6 @@
 #include "app/wiring.h"
 
-#include <map>
-#include <string>
+#include <optional>
 
 #include "app/core/commands.h"
 #include "app/core/window.h"
@@ -40,58 +39,91 @@ void Plain(Platform& p, const Event&) {
 
 void ByteReceived(Platform& p, const Event& e) { serial_link::OnByteReceived(p, e.byte); }
 
-const std::map<std::string, Handler, std::less<>>& Handlers() {
-    static const std::map<std::string, Handler, std::less<>> table = {
-        {"OnWriteArea1Clicked", {true, WriteArea<1>}},
-        {"OnWriteArea2Clicked", {true, WriteArea<2>}},
-        {"OnWriteArea3Clicked", {true, WriteArea<3>}},
-        {"OnWriteArea4Clicked", {true, WriteArea<4>}},
-        {"OnWriteArea5Clicked", {true, WriteArea<5>}},
-        {"OnWriteArea6Clicked", {true, WriteArea<6>}},
-        {"OnWriteArea7Clicked", {true, WriteArea<7>}},
-        {"OnEraseArea1Clicked", {true, EraseArea<1>}},
-        {"OnEraseArea2Clicked", {true, EraseArea<2>}},
-        {"OnEraseArea3Clicked", {true, EraseArea<3>}},
-        {"OnEraseArea4Clicked", {true, EraseArea<4>}},
-        {"OnEraseArea5Clicked", {true, EraseArea<5>}},
-        {"OnEraseArea6Clicked", {true, EraseArea<6>}},
-        {"OnEraseArea7Clicked", {true, EraseArea<7>}},
-        {"OnSetBaudRateClicked", {true, Plain<programming::OnSetBaudRateClicked>}},
-        {"OnSetBusModeClicked", {true, Plain<programming::OnSetBusModeClicked>}},
-        {"OnSetBusIntervalClicked", {true, Plain<programming::OnSetBusIntervalClicked>}},
-        {"OnSetCurtainPanelCountClicked", {true, Plain<programming::OnSetCurtainPanelCountClicked>}},
-        {"OnSetSwitchPanelCountClicked", {true, Plain<programming::OnSetSwitchPanelCountClicked>}},
-        {"OnReportToCloudClicked", {true, Plain<programming::OnReportToCloudClicked>}},
-        {"OnPortButtonClicked", {true, Plain<serial_link::OnPortButtonClicked>}},
-        {"OnOpenFileClicked", {true, Plain<config::OnOpenFileClicked>}},
+// No default: a handler of the definition without its procedure here does not build.
+Handler Procedure(ui::Handler h) {
+    using H = ui::Handler;
+    switch (h) {
+        case H::OnWriteArea1Clicked:
+            return {true, WriteArea<1>};
+        case H::OnWriteArea2Clicked:
+            return {true, WriteArea<2>};
+        case H::OnWriteArea3Clicked:
+            return {true, WriteArea<3>};
+        case H::OnWriteArea4Clicked:
+            return {true, WriteArea<4>};
+        case H::OnWriteArea5Clicked:
+            return {true, WriteArea<5>};
+        case H::OnWriteArea6Clicked:
+            return {true, WriteArea<6>};
+        case H::OnWriteArea7Clicked:
+            return {true, WriteArea<7>};
+        case H::OnEraseArea1Clicked:
+            return {true, EraseArea<1>};
+        case H::OnEraseArea2Clicked:
+            return {true, EraseArea<2>};
+        case H::OnEraseArea3Clicked:
+            return {true, EraseArea<3>};
+        case H::OnEraseArea4Clicked:
+            return {true, EraseArea<4>};
+        case H::OnEraseArea5Clicked:
+            return {true, EraseArea<5>};
+        case H::OnEraseArea6Clicked:
+            return {true, EraseArea<6>};
+        case H::OnEraseArea7Clicked:
+            return {true, EraseArea<7>};
+        case H::OnSetBaudRateClicked:
+            return {true, Plain<programming::OnSetBaudRateClicked>};
+        case H::OnSetBusModeClicked:
+            return {true, Plain<programming::OnSetBusModeClicked>};
+        case H::OnSetBusIntervalClicked:
+            return {true, Plain<programming::OnSetBusIntervalClicked>};
+        case H::OnSetCurtainPanelCountClicked:
+            return {true, Plain<programming::OnSetCurtainPanelCountClicked>};
+        case H::OnSetSwitchPanelCountClicked:
+            return {true, Plain<programming::OnSetSwitchPanelCountClicked>};
+        case H::OnReportToCloudClicked:
+            return {true, Plain<programming::OnReportToCloudClicked>};
+        case H::OnPortButtonClicked:
+            return {true, Plain<serial_link::OnPortButtonClicked>};
+        case H::OnOpenFileClicked:
+            return {true, Plain<config::OnOpenFileClicked>};
 
-        {"OnClearLogClicked", {false, Plain<serial_link::OnClearLogClicked>}},
-        {"OnTopmostClicked", {false, Plain<serial_link::OnTopmostClicked>}},
-        {"OnByteReceived", {false, ByteReceived}},
-        {"OnReplyTimerTick", {false, Plain<serial_link::OnReplyTimerTick>}},
-        {"OnHelpTimerTick", {false, Plain<OnHelpTimerTick>}},
-        {"OnReportKindListClosed", {false, Plain<programming::OnReportKindListClosed>}},
-        {"OnSaveFileAsClicked", {false, Plain<config::OnSaveFileAsClicked>}},
-        {"OnWindowCreated", {false, Plain<OnWindowCreated>}},
-        {"OnWindowDestroying", {false, Plain<OnWindowDestroying>}},
-    };
-    return table;
+        case H::OnClearLogClicked:
+            return {false, Plain<serial_link::OnClearLogClicked>};
+        case H::OnTopmostClicked:
+            return {false, Plain<serial_link::OnTopmostClicked>};
+        case H::OnByteReceived:
+            return {false, ByteReceived};
+        case H::OnReplyTimerTick:
+            return {false, Plain<serial_link::OnReplyTimerTick>};
+        case H::OnHelpTimerTick:
+            return {false, Plain<OnHelpTimerTick>};
+        case H::OnReportKindListClosed:
+            return {false, Plain<programming::OnReportKindListClosed>};
+        case H::OnSaveFileAsClicked:
+            return {false, Plain<config::OnSaveFileAsClicked>};
+        case H::OnWindowCreated:
+            return {false, Plain<OnWindowCreated>};
+        case H::OnWindowDestroying:
+            return {false, Plain<OnWindowDestroying>};
+    }
+    return {false, nullptr};  // a value outside the enumeration
 }
 
 // Set once the shut-down ran: from then on nothing may act on the window. A new window
 // (a new run) clears it.
 bool windowGone = false;
 
-const Handler* Find(const Event& e) {
+std::optional<Handler> Find(const Event& e) {
     const ui::Definition& def = ui::MainWindow();
-    if (e.control < 0 || e.control >= static_cast<int>(def.controls.size())) return nullptr;
+    if (e.control < 0 || e.control >= static_cast<int>(def.controls.size())) return std::nullopt;
     for (const ui::EventBinding& b : def.controls[static_cast<std::size_t>(e.control)].events) {
         if (b.kind != e.kind) continue;
-        auto it = Handlers().find(b.handler);
-        if (it == Handlers().end()) return nullptr;
-        return &it->second;
+        const Handler h = Procedure(b.handler);
+        if (!h.run) return std::nullopt;
+        return h;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -110,7 +142,7 @@ void Dispatch(Platform& p, const Event& e) {
         return;
     }
 
-    const Handler* h = Find(e);
+    const std::optional<Handler> h = Find(e);
     if (e.kind == EventKind::WindowDestroying) {
         // The shut-down never waits for a command: it runs now, inside whatever pause the
         // close arrived in, and the held-off clicks die with the window. The interrupted
@@ -143,6 +175,6 @@ void Dispatch(Platform& p, const Event& e) {
     }
 }
 
-bool HandlerKnown(std::string_view name) { return Handlers().find(name) != Handlers().end(); }
+bool HandlerKnown(ui::Handler h) { return Procedure(h).run != nullptr; }
 
 }  // namespace app

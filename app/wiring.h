@@ -4,9 +4,8 @@
 // none of them may include it; main() hands it to the platform as the event sink.
 #pragma once
 
-#include <string_view>
-
 #include "platform/platform.h"
+#include "ui/definition.h"
 
 namespace app {
 
@@ -15,7 +14,8 @@ namespace app {
 // ignored.
 void Dispatch(platform::Platform& p, const platform::Event& e);
 
-// Whether a handler name of the window definition is known to the wiring.
-bool HandlerKnown(std::string_view name);
+// Whether the wiring gives the handler a procedure (the compiler sees to it for every
+// handler of the enumeration).
+bool HandlerKnown(ui::Handler h);
 
 }  // namespace app

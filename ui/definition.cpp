@@ -175,10 +175,10 @@ public:
     }
 
     ControlId Button(std::string name, ControlId parent, int x, int y, int w, int h, std::string caption,
-                     std::string handler, int page = -1) {
+                     Handler handler, int page = -1) {
         ControlDef c = Make(std::move(name), ControlType::Button, parent, x, y, w, h, std::move(caption));
         c.page = page;
-        c.events.push_back({EventKind::ButtonClicked, std::move(handler)});
+        c.events.push_back({EventKind::ButtonClicked, handler});
         return Add(std::move(c));
     }
 
@@ -195,6 +195,8 @@ private:
     Definition& def_;
 };
 
+Handler AreaHandler(Handler first, int area) { return static_cast<Handler>(static_cast<int>(first) + area - 1); }
+
 void AddSerialPanel(Builder& b, ControlId box) {
     auto label1 = Builder::Make("透明标签1", ControlType::TransLabel, box, 14, 33, 43, 16, "端口号：");
     b.Add(label1);
@@ -206,10 +208,10 @@ void AddSerialPanel(Builder& b, ControlId box) {
     auto baud = Builder::Make("编辑框2", ControlType::EditBox, box, 62, 61, 98, 21, "9600");
     baud.centred = true;
     b.Add(baud);
-    b.Button("按钮1", box, 14, 91, 70, 30, "启动", "OnPortButtonClicked");
-    b.Button("按钮3", box, 98, 91, 70, 30, "清空→", "OnClearLogClicked");
+    b.Button("按钮1", box, 14, 91, 70, 30, "启动", Handler::OnPortButtonClicked);
+    b.Button("按钮3", box, 98, 91, 70, 30, "清空→", Handler::OnClearLogClicked);
     auto topmost = Builder::Make("选择框3", ControlType::CheckBox, box, 12, 125, 120, 20, "在所有窗口最前端");
-    topmost.events.push_back({EventKind::CheckBoxClicked, "OnTopmostClicked"});
+    topmost.events.push_back({EventKind::CheckBoxClicked, Handler::OnTopmostClicked});
     b.Add(topmost);
     auto serial = Builder::Windowless("端口1", ControlType::SerialPort, box);
     serial.portNumber = 1;
@@ -217,7 +219,7 @@ void AddSerialPanel(Builder& b, ControlId box) {
     serial.dataBits = 8;
     serial.stopBits = 1;
     serial.parity = 0;
-    serial.events.push_back({EventKind::ByteReceived, "OnByteReceived"});
+    serial.events.push_back({EventKind::ByteReceived, Handler::OnByteReceived});
     b.Add(serial);
 }
 
@@ -228,31 +230,31 @@ void AddLogPanel(Builder& b, ControlId box) {
     b.Add(log);
     auto timer = Builder::Windowless("时钟1", ControlType::Timer, box);
     timer.interval = 0;
-    timer.events.push_back({EventKind::TimerTick, "OnReplyTimerTick"});
+    timer.events.push_back({EventKind::TimerTick, Handler::OnReplyTimerTick});
     b.Add(timer);
 }
 
 void AddConfigPanel(Builder& b, ControlId box) {
-    b.Button("按钮003", box, 8, 16, 72, 35, "打开文件", "OnOpenFileClicked");
-    b.Button("按钮004", box, 93, 16, 72, 35, "另存文件", "OnSaveFileAsClicked");
+    b.Button("按钮003", box, 8, 16, 72, 35, "打开文件", Handler::OnOpenFileClicked);
+    b.Button("按钮004", box, 93, 16, 72, 35, "另存文件", Handler::OnSaveFileAsClicked);
     ControlDef kind = Builder::Make("组合框6", ControlType::ComboBox, box, 176, 16, 50, 20);
     kind.itemList = kReportKindList;
     kind.selection = 0;
-    kind.events.push_back({EventKind::ComboListClosed, "OnReportKindListClosed"});
+    kind.events.push_back({EventKind::ComboListClosed, Handler::OnReportKindListClosed});
     b.Add(kind);
     b.Combo("组合框7", box, 230, 16, 64, 20, -1, -1);
     b.Combo("组合框8", box, 299, 16, 50, 20, -1, -1);
-    b.Button("按钮7", box, 176, 40, 176, 20, "上报云端", "OnReportToCloudClicked");
+    b.Button("按钮7", box, 176, 40, 176, 20, "上报云端", Handler::OnReportToCloudClicked);
     b.Combo("组合框5", box, 184, 74, 88, 20, kPanelCountList, 16);
-    b.Button("按钮23", box, 276, 74, 72, 20, "设开关数量", "OnSetSwitchPanelCountClicked");
+    b.Button("按钮23", box, 276, 74, 72, 20, "设开关数量", Handler::OnSetSwitchPanelCountClicked);
     b.Combo("组合框4", box, 184, 100, 88, 20, kPanelCountList, 8);
-    b.Button("按钮22", box, 276, 100, 72, 20, "设窗帘数量", "OnSetCurtainPanelCountClicked");
+    b.Button("按钮22", box, 276, 100, 72, 20, "设窗帘数量", Handler::OnSetCurtainPanelCountClicked);
     b.Combo("组合框3", box, 8, 100, 88, 20, kBusModeList, 0);
-    b.Button("按钮8", box, 100, 100, 72, 20, "总线模式", "OnSetBusModeClicked");
+    b.Button("按钮8", box, 100, 100, 72, 20, "总线模式", Handler::OnSetBusModeClicked);
     b.Combo("组合框2", box, 184, 125, 88, 20, kIntervalList, 30);
-    b.Button("按钮006", box, 276, 125, 72, 20, "多数据间隔", "OnSetBusIntervalClicked");
+    b.Button("按钮006", box, 276, 125, 72, 20, "多数据间隔", Handler::OnSetBusIntervalClicked);
     b.Combo("组合框1", box, 8, 125, 88, 20, kModuleBaudList, 0);
-    b.Button("按钮005", box, 100, 125, 72, 20, "设置波特率", "OnSetBaudRateClicked");
+    b.Button("按钮005", box, 100, 125, 72, 20, "设置波特率", Handler::OnSetBaudRateClicked);
     b.Add(Builder::Windowless("通用对话框1", ControlType::CommonDlg, box));
     // The reply buffer is an edit box only because the reply monitor keeps its text in a
     // control; nobody ever sees it.
@@ -285,9 +287,9 @@ void AddLearningPage(Builder& b, Window& w, ControlId tabs, int area) {
     const PageButtons& buttons = kPageButtons[page];
     const std::string n = std::to_string(area);
     w.eraseButtons[page] = b.Button(buttons.erase, tabs, buttons.eraseX, buttons.y, kPageButtonWidth, kPageButtonHeight,
-                                    "擦除模块学习区" + n, "OnEraseArea" + n + "Clicked", page);
+                                    "擦除模块学习区" + n, AreaHandler(Handler::OnEraseArea1Clicked, area), page);
     w.writeButtons[page] = b.Button(buttons.write, tabs, buttons.writeX, buttons.y, kPageButtonWidth, kPageButtonHeight,
-                                    "本页写入模块", "OnWriteArea" + n + "Clicked", page);
+                                    "本页写入模块", AreaHandler(Handler::OnWriteArea1Clicked, area), page);
 }
 
 void AddInstructionsPage(Builder& b, ControlId tabs) {
@@ -301,7 +303,7 @@ void AddInstructionsPage(Builder& b, ControlId tabs) {
     auto timer = Builder::Windowless("时钟2", ControlType::Timer, tabs);
     timer.page = kInstructionsPage;
     timer.interval = 0;
-    timer.events.push_back({EventKind::TimerTick, "OnHelpTimerTick"});
+    timer.events.push_back({EventKind::TimerTick, Handler::OnHelpTimerTick});
     b.Add(timer);
 }
 
@@ -323,8 +325,8 @@ Window Build() {
     // The defined left and top are unused: the platform centres the window.
     auto window = Builder::Make("MainWindow", ControlType::Window, 0, 0, 0, d.windowWidth, d.windowHeight,
                                 "QLB控制中心配置程序_V1.3   ");
-    window.events.push_back({EventKind::WindowCreated, "OnWindowCreated"});
-    window.events.push_back({EventKind::WindowDestroying, "OnWindowDestroying"});
+    window.events.push_back({EventKind::WindowCreated, Handler::OnWindowCreated});
+    window.events.push_back({EventKind::WindowDestroying, Handler::OnWindowDestroying});
     b.Add(window);
 
     const ControlId serialBox = b.Add(Builder::Make("分组框2", ControlType::GroupBox, 0, 0, 0, 184, 152, "串口"));
@@ -375,6 +377,16 @@ ControlId AreaControl(const std::array<ControlId, kAreas>& ids, int area) {
 }  // namespace
 
 const Definition& MainWindow() { return TheWindow().def; }
+
+std::string_view HandlerName(Handler h) {
+    static constexpr std::string_view kNames[] = {
+#define QLB_UI_HANDLER_NAME(name) #name,
+        QLB_UI_HANDLERS(QLB_UI_HANDLER_NAME)
+#undef QLB_UI_HANDLER_NAME
+    };
+    const auto i = static_cast<std::size_t>(h);
+    return i < std::size(kNames) ? kNames[i] : std::string_view();
+}
 
 ControlId Find(std::string_view gbkName) {
     const auto& names = TheWindow().byName;

@@ -34,9 +34,57 @@ enum class ControlType {
     CommonDlg,   // no window
 };
 
+// Every handler the window's events are bound to. The definition names them and the
+// wiring gives each its procedure in a switch without a default, so a handler that is
+// bound but not wired, or misspelt, does not build.
+// The list is written once, here; the enumeration and the names are made from it.
+// OnWriteArea1Clicked + (area - 1) and OnEraseArea1Clicked + (area - 1) give an area's buttons.
+#define QLB_UI_HANDLERS(X)           \
+    X(OnWindowCreated)               \
+    X(OnWindowDestroying)            \
+    X(OnHelpTimerTick)               \
+    X(OnPortButtonClicked)           \
+    X(OnClearLogClicked)             \
+    X(OnTopmostClicked)              \
+    X(OnByteReceived)                \
+    X(OnReplyTimerTick)              \
+    X(OnOpenFileClicked)             \
+    X(OnSaveFileAsClicked)           \
+    X(OnReportKindListClosed)        \
+    X(OnReportToCloudClicked)        \
+    X(OnSetSwitchPanelCountClicked)  \
+    X(OnSetCurtainPanelCountClicked) \
+    X(OnSetBusModeClicked)           \
+    X(OnSetBusIntervalClicked)       \
+    X(OnSetBaudRateClicked)          \
+    X(OnWriteArea1Clicked)           \
+    X(OnWriteArea2Clicked)           \
+    X(OnWriteArea3Clicked)           \
+    X(OnWriteArea4Clicked)           \
+    X(OnWriteArea5Clicked)           \
+    X(OnWriteArea6Clicked)           \
+    X(OnWriteArea7Clicked)           \
+    X(OnEraseArea1Clicked)           \
+    X(OnEraseArea2Clicked)           \
+    X(OnEraseArea3Clicked)           \
+    X(OnEraseArea4Clicked)           \
+    X(OnEraseArea5Clicked)           \
+    X(OnEraseArea6Clicked)           \
+    X(OnEraseArea7Clicked)
+
+enum class Handler {
+#define QLB_UI_HANDLER_ENUMERATOR(name) name,
+    QLB_UI_HANDLERS(QLB_UI_HANDLER_ENUMERATOR)
+#undef QLB_UI_HANDLER_ENUMERATOR
+};
+inline constexpr int kHandlerCount = static_cast<int>(Handler::OnEraseArea7Clicked) + 1;
+
+// The handler's name as the logic spells its procedure, e.g. "OnPortButtonClicked".
+std::string_view HandlerName(Handler h);
+
 struct EventBinding {
     platform::EventKind kind;
-    std::string handler;  // handler name as the logic knows it, e.g. "OnPortButtonClicked"
+    Handler handler;
 };
 
 struct ControlDef {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,15 +212,25 @@ TEST(Wiring, NothingIsHandledOnceTheWindowIsGone) {
     EXPECT_EQ(p.touchesAfterClose, 0);
 }
 
-TEST(Wiring, EveryHandlerTheWindowNamesIsKnown) {
-    int bindings = 0;
+// The compiler sees that the wiring covers the enumeration; this sees that the window binds
+// every handler of it exactly once, under a name of its own.
+TEST(Wiring, EveryHandlerIsKnownAndBoundOnce) {
+    std::set<ui::Handler> bound;
     for (const auto& c : ui::MainWindow().controls)
         for (const auto& b : c.events) {
-            ++bindings;
-            EXPECT_TRUE(app::HandlerKnown(b.handler)) << b.handler;
+            EXPECT_TRUE(app::HandlerKnown(b.handler)) << ui::HandlerName(b.handler);
+            EXPECT_TRUE(bound.insert(b.handler).second) << ui::HandlerName(b.handler);
         }
-    EXPECT_EQ(bindings, 31);  // the window and its panels 17, the page buttons 14
-    EXPECT_FALSE(app::HandlerKnown("OnNothingClicked"));
+    EXPECT_EQ(bound.size(), 31u);  // the window and its panels 17, the page buttons 14
+    EXPECT_EQ(static_cast<int>(bound.size()), ui::kHandlerCount);
+    std::set<std::string_view> names;
+    for (int i = 0; i < ui::kHandlerCount; ++i) {
+        const std::string_view name = ui::HandlerName(static_cast<ui::Handler>(i));
+        EXPECT_TRUE(name.starts_with("On")) << i;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(ui::HandlerName(static_cast<ui::Handler>(ui::kHandlerCount)), "");
+    EXPECT_FALSE(app::HandlerKnown(static_cast<ui::Handler>(ui::kHandlerCount)));
 }
 
 }  // namespace

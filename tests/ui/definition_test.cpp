@@ -383,8 +383,8 @@ TEST(Buttons, EachPageCarriesItsAreasTwoButtons) {
         }
         EXPECT_EQ(erase.y, write.y);
         EXPECT_LE(erase.x + erase.w, write.x);
-        EXPECT_EQ(erase.events[0].handler, "OnEraseArea" + Num(area) + "Clicked");
-        EXPECT_EQ(write.events[0].handler, "OnWriteArea" + Num(area) + "Clicked");
+        EXPECT_EQ(ui::HandlerName(erase.events[0].handler), "OnEraseArea" + Num(area) + "Clicked");
+        EXPECT_EQ(ui::HandlerName(write.events[0].handler), "OnWriteArea" + Num(area) + "Clicked");
     }
 }
 
@@ -399,8 +399,9 @@ TEST(Events, EveryControlThatActsIsBoundOnceToAnEventOfItsType) {
             EXPECT_EQ(c.events.size(), 1u);
         }
         for (const auto& e : c.events) {
-            SCOPED_TRACE(e.handler);
-            EXPECT_TRUE(boundTo.emplace(e.handler, c.name).second) << "bound twice";
+            const std::string handler(ui::HandlerName(e.handler));
+            SCOPED_TRACE(handler);
+            EXPECT_TRUE(boundTo.emplace(handler, c.name).second) << "bound twice";
             switch (c.type) {
                 case ControlType::Window:
                     EXPECT_TRUE(e.kind == EventKind::WindowCreated || e.kind == EventKind::WindowDestroying);
