@@ -26,9 +26,9 @@ echo "== build and test under sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLB_SANITIZE=ON -DQLB_STRICT=ON -DQLB_BUILD_TESTS=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -j "$jobs" -E '^qt_')
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -j "$jobs" -LE 'qt|setup')
 # Qt and fontconfig keep caches alive until exit; those are not our leaks.
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -j "$jobs" -R '^qt_')
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -j "$jobs" -L qt)
 
 echo "== fuzz (10 s a target)"
 if ! bash fuzz/run.sh build-fuzz 10 >build-fuzz.log 2>&1; then
