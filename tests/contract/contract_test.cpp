@@ -403,6 +403,44 @@ TEST_F(Contract, ADeviceThatGoesAwayClosesThePortAndSaysSoOnce) {
     EXPECT_EQ(Count(EventKind::PortLost), 1u);
 }
 
+TEST_F(Contract, TypedLettersBecomeUpperCaseInTheCodeBoxesOnly) {
+    // A code box of the first page and one of a page never shown yet.
+    for (const platform::ControlId code : {ui::CodeBox(1), ui::CodeBox(ui::kRows)}) {
+        rig->Type(code, "ab 1f");
+        EXPECT_EQ(platform::GetText(p, code, Property::EditText), "AB 1F");
+        // Text the program sets (a loaded file) stays as it was set.
+        platform::SetText(p, code, Property::EditText, "abc");
+        EXPECT_EQ(platform::GetText(p, code, Property::EditText), "abc");
+    }
+    rig->Type(ui::PortNumberBox(), "com3");
+    EXPECT_EQ(platform::GetText(p, ui::PortNumberBox(), Property::EditText), "com3");
+    rig->Type(ui::BaudRateBox(), "9600a");
+    EXPECT_EQ(platform::GetText(p, ui::BaudRateBox(), Property::EditText), "9600a");
+}
+
+TEST_F(Contract, ATabPageOutsideTheControlIsIgnored) {
+    const int pages = static_cast<int>(ui::MainWindow().pageCaptions.size());
+    platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, 3);
+    for (const int outside : {-1, pages, pages + 1, INT_MAX, INT_MIN}) {
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, outside);
+        EXPECT_EQ(platform::GetInt(p, ui::Tabs(), Property::TabCurrentPage), 3) << outside;
+    }
+    for (const int page : {0, pages - 1}) {
+        platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, page);
+        EXPECT_EQ(platform::GetInt(p, ui::Tabs(), Property::TabCurrentPage), page);
+    }
+}
+
+// Characters a window system may take for markup (a modified-mark placeholder, a mnemonic,
+// a format placeholder) are the caption's own text: they read back as they were set.
+TEST_F(Contract, ACaptionReadsBackAsItWasSetWhateverItsCharacters) {
+    const std::string odd = "D:[*]\\配置 & 100% %1 <b>x</b> [*][*].qlb";
+    platform::SetText(p, ui::MainWindowId(), Property::WindowTitle, "QLB控制中心配置程序_V1.3   " + odd);
+    EXPECT_EQ(platform::GetText(p, ui::MainWindowId(), Property::WindowTitle), "QLB控制中心配置程序_V1.3   " + odd);
+    platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭 & [*]");
+    EXPECT_EQ(platform::GetText(p, ui::PortButton(), Property::ButtonCaption), "关闭 & [*]");
+}
+
 TEST_F(Contract, TheProgressBarKeepsItsPositionWithinItsRange) {
     for (const auto& [set, read] : {std::pair{73, 73}, std::pair{140, 100}, std::pair{-5, 0}, std::pair{0, 0}}) {
         platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, set);

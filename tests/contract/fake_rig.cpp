@@ -51,6 +51,7 @@ public:
         p_.ScheduleAt(p_.Now() + afterMs, std::move(action));
     }
     void Click(platform::ControlId control) override { p_.Click(control); }
+    void Type(platform::ControlId box, const std::string& ascii) override { p_.Type(box, ascii); }
     void CloseWindow() override {
         p_.CloseWindow();
         // The contract tests probe what the platform answers after the close on purpose.

@@ -2,6 +2,7 @@
 // and keys through QTest, and a module simulator on a pseudo-terminal as port number 1.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -60,6 +61,12 @@ public:
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    void Type(platform::ControlId box, const std::string& ascii) override {
+        auto* edit = qobject_cast<QLineEdit*>(platform_.widget(box));
+        if (!edit) return;
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())));
+    }
     void CloseWindow() override {
         if (platform_.windowAlive()) platform_.window()->close();
     }

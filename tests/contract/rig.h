@@ -45,6 +45,8 @@ public:
 
     // The user's mouse on a button or check box, now.
     virtual void Click(platform::ControlId control) = 0;
+    // The user's keys in an edit box, now: its whole text selected, then ASCII typed over it.
+    virtual void Type(platform::ControlId box, const std::string& ascii) = 0;
     // The window's close box, now.
     virtual void CloseWindow() = 0;
     // The next message box shown is answered so; whileOpen runs first, while it is up.
