@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_platform.h"
@@ -61,6 +66,22 @@ public:
     }
 };
 
+// A box is as wide as its text and buttons, which for a short text ("区块1完成擦除", one
+// OK button) leaves the window manager too little title bar: it cuts the caption. The
+// box is made wide enough for the caption in the title font, beside the title bar's icon
+// and buttons (a title bar's height each). Called once the box is set up: a change of
+// text or buttons lays the box out afresh.
+void KeepCaptionWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const int furniture = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const QMargins margins = grid->contentsMargins();
+    const int width = title.horizontalAdvance(box.windowTitle()) + furniture - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 int QtPlatform::ShowMessageBox(const std::string& text, platform::MessageButtons buttons, const std::string& caption) {
@@ -78,6 +99,7 @@ int QtPlatform::ShowMessageBox(const std::string& text, platform::MessageButtons
         box.setEscapeButton(cancel);
     }
     box.setDefaultButton(ok);
+    KeepCaptionWhole(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     return box.clickedButton() == ok ? platform::kAnswerOk : platform::kAnswerCancel;

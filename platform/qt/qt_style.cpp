@@ -9,13 +9,29 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 
 namespace platform::qt {
 
 namespace {
 
-// Fusion draws the controls, with three changes for a window laid out in fixed pixels:
+// A choice field narrower than this gets the compact layout: Fusion's 19-pixel button
+// would leave the rows' fields (55 and 38 pixels) too little room for "第64路" or "翻转".
+constexpr int kNarrowChoiceWidth = 60;
+// In the compact layout: the button frame's width on each side, the blank between the
+// left frame and the text, and the arrow's width (Fusion fits its arrow, 8 pixels wide at
+// most, into this: it comes out one pixel slimmer and stays plain to see).
+constexpr int kChoiceFrame = 2, kChoiceTextPad = 1, kChoiceArrowWidth = 7;
+
+bool CompactChoice(const QStyleOption* option) {
+    const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    return box && !box->editable && box->rect.width() < kNarrowChoiceWidth;
+}
+
+// Fusion draws the controls, with four changes for a window laid out in fixed pixels:
 // - choice lists drop down below their field instead of opening over it;
+// - narrow choice fields have a slim arrow and small margins, so that their items show
+//   whole (Fusion caches its drawing of a field by size: the layout follows the width);
 // - tab headers are as low as the page layouts expect (the rows start 23 pixels below
 //   the tab control's top edge);
 // - a tab page covers the whole pane, border included, so that controls placed at the
@@ -34,6 +50,41 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (metric == PM_TabBarTabVSpace) return 6;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        if (control != CC_ComboBox || !CompactChoice(option) ||
+            (sub != SC_ComboBoxArrow && sub != SC_ComboBoxEditField))
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const QRect& r = option->rect;
+        const int arrowLeft = r.right() - kChoiceFrame - kChoiceArrowWidth + 1;
+        QRect rect;
+        if (sub == SC_ComboBoxArrow) {
+            rect.setRect(arrowLeft, r.top(), kChoiceArrowWidth, r.height());
+        } else {
+            const int left = r.left() + kChoiceFrame + kChoiceTextPad;
+            rect.setRect(left, r.top() + kChoiceFrame, arrowLeft - left, r.height() - 2 * kChoiceFrame);
+            // Pressed, the text moves with the button, as in Fusion's own layout.
+            if (option->state & (State_Sunken | State_On)) rect.translate(1, 1);
+        }
+        return visualRect(option->direction, r, rect);
+    }
+
+    // The label uses the whole text field: the common style keeps a pixel blank on either
+    // side, which the compact layout has already allowed for.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (element != CE_ComboBoxLabel || !CompactChoice(option) || !box->currentIcon.isNull())
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        if (box->currentText.isEmpty()) return;
+        const QRect field = proxy()->subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
+        painter->save();
+        painter->setClipRect(field);
+        proxy()->drawItemText(painter, field, visualAlignment(box->direction, box->textAlignment), box->palette,
+                              box->state & State_Enabled, box->currentText);
+        painter->restore();
     }
 
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {

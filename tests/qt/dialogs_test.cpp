@@ -3,9 +3,12 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTest>
 
 #include <string>
@@ -111,6 +114,28 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Title"));
         QCOMPARE(text, QStringLiteral("A\nB"));
         QCOMPARE(buttons, 1);
+    }
+
+    // A short text makes a narrow box; its title bar must still hold the caption, in the
+    // title font, beside an icon, the close button, one more button and some padding.
+    void shortBoxIsWideEnoughForItsCaption() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+        for (const QString& caption : {QString(), QStringLiteral("完成擦除")}) {
+            int width = 0, needed = 0;
+            QString shown;
+            WhenModal<QMessageBox>([&](QMessageBox* box) {
+                shown = box->windowTitle();
+                const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+                needed = title.horizontalAdvance(shown) + 3 * bar + title.height();
+                width = box->width();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            p.ShowMessageBox(Gbk(QStringLiteral("区块1完成擦除")), MessageButtons::Ok, Gbk(caption));
+            QVERIFY(!shown.isEmpty());
+            QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1: %2 < %3").arg(shown).arg(width).arg(needed)));
+        }
     }
 
     void openDialogTakesOnlyAnExistingFile() {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +36,16 @@ std::string LogText(QtPlatform& p) { return platform::GetText(p, ui::ReceiveLog(
 void WaitShown(QPlainTextEdit* log) {
     QTRY_COMPARE(qobject_cast<platform::qt::LogEdit*>(log)->pendingBytes(), std::size_t(0));
 }
+
+// The option a choice list paints itself with (QComboBox fills it in a protected member).
+struct ComboPeek : QComboBox {
+    static QStyleOptionComboBox Of(const QComboBox* box) {
+        QStyleOptionComboBox opt;
+        (box->*(&ComboPeek::initStyleOption))(&opt);
+        return opt;
+    }
+};
+QStyleOptionComboBox ComboOption(const QComboBox* box) { return ComboPeek::Of(box); }
 
 class PaintCounter : public QObject {
 public:
@@ -222,6 +233,47 @@ private slots:
         }
         QCOMPARE(p.widget(ui::StateChoice(ui::RowOf(2, 1)))->width(), 38);
         QCOMPARE(p.widget(ui::CircuitChoice(ui::RowOf(2, 1)))->width(), 55);
+    }
+
+    // The fields keep their defined widths (55 and 38 pixels), and the room the style
+    // leaves for the text holds each item of each row choice whole, beside an arrow.
+    void rowChoicesShowEveryItemWhole() {
+        QtRun run;
+        QtPlatform& p = run.p();
+        auto* tabs = qobject_cast<QTabWidget*>(p.widget(ui::Tabs()));
+        for (int page = 0; page < ui::kAreas; ++page) {
+            platform::SetInt(p, ui::Tabs(), Property::TabCurrentPage, page);
+            QTRY_VERIFY(!tabs->widget(page)->findChildren<QComboBox*>().isEmpty());
+        }
+        int checked = 0;
+        auto check = [&](platform::ControlId id, int width) {
+            auto* box = qobject_cast<QComboBox*>(p.widget(id));
+            QVERIFY(box && box->count() > 0);
+            QCOMPARE(box->width(), width);
+            QString longest;
+            int advance = 0;
+            for (int i = 0; i < box->count(); ++i) {
+                const int a = box->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (a > advance) advance = a, longest = box->itemText(i);
+            }
+            const QStyleOptionComboBox opt = ComboOption(box);
+            const QStyle* style = box->style();
+            const QRect field = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+            const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+            QVERIFY2(advance <= field.width() && box->rect().contains(field),
+                     qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                    .arg(id)
+                                    .arg(longest)
+                                    .arg(advance)
+                                    .arg(field.width())));
+            QVERIFY(arrow.width() >= 7 && !arrow.intersects(field) && box->rect().contains(arrow.center()));
+            ++checked;
+        };
+        for (int row = 1; row <= ui::kRows; ++row) {
+            check(ui::CircuitChoice(row), 55);
+            if (row <= ui::kStateRows) check(ui::StateChoice(row), 38);
+        }
+        QCOMPARE(checked, ui::kRows + ui::kStateRows);
     }
 
     // The rows of a learning page are built when the page is first shown. Until then they
