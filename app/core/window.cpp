@@ -52,16 +52,16 @@ void OnWindowDestroying(Platform& p) {
     CurrentConfigPath = DefaultConfigFile(p);
     // A settings file that cannot be written loses this run's values. The window is going
     // away, so no box: standard error names the file and the reason, once for both keys.
-    int error = 0;
-    bool written = p.WriteConfigItem(CurrentConfigPath, kPortSection, kPortNumberKey,
-                                     platform::GetText(p, ui::PortNumberBox(), Property::EditText), error);
+    int portError = 0;
     int baudError = 0;
-    if (!p.WriteConfigItem(CurrentConfigPath, kPortSection, kBaudRateKey,
-                           platform::GetText(p, ui::BaudRateBox(), Property::EditText), baudError)) {
-        if (written) error = baudError;
-        written = false;
-    }
-    if (!written) platform::ReportFileFailure("cannot save the settings file", CurrentConfigPath, error);
+    const bool portWritten =
+        p.WriteConfigItem(CurrentConfigPath, kPortSection, kPortNumberKey,
+                          platform::GetText(p, ui::PortNumberBox(), Property::EditText), portError);
+    const bool baudWritten = p.WriteConfigItem(CurrentConfigPath, kPortSection, kBaudRateKey,
+                                               platform::GetText(p, ui::BaudRateBox(), Property::EditText), baudError);
+    if (!portWritten || !baudWritten)
+        platform::ReportFileFailure("cannot save the settings file", CurrentConfigPath,
+                                    portWritten ? baudError : portError);
     p.CloseSerialPort(ui::SerialPort());
 }
 
