@@ -49,6 +49,9 @@ int main(int argc, char* argv[]) {
     // First, so that no request to end can come too early to be caught: one that arrives
     // before the window is up waits in the pipe.
     const bool caught = CatchTerminationSignals();
+    // A write over the file-size limit (ulimit -f) would kill the tool on the spot; ignored,
+    // it fails with EFBIG and is reported like a full disk, the old file kept.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication application(argc, argv);
     // Every text of the window is Chinese; the file dialogs and their questions should be too.

@@ -1,13 +1,11 @@
 #include "config/config.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
+#include "app/core/commands.h"
 #include "app/core/window.h"
 #include "platform/ini/store.h"
-#include "platform/text/gbk.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
 
@@ -50,31 +48,20 @@ const char* CheckpointSuffix(int number) {
 
 constexpr int kItemCount = 820;
 
-// The screen keeps its fixed texts; the reason goes to standard error for whoever looks.
-void Diagnose(const char* what, const std::string& file, int error) {
-    std::fprintf(stderr, "%s %s: %s\n", what, platform::gbk::ToNativePath(file).c_str(),
-                 error != 0 ? std::strerror(error) : "unknown error");
-}
-
-}  // namespace
-
-const std::vector<ConfigItem>& ItemSequence() {
-    static const std::vector<ConfigItem> items = BuildSequence();
-    return items;
-}
-
-void LoadLearningItems(Platform& p) {
-    const std::string file = app::CurrentConfigPath;
+// Fills the rows from `file` and makes it the current file. A file that cannot be read at
+// all leaves the rows, and the caption keeps naming the file they came from: emptying
+// every row would lose the rows on screen without giving anything in return.
+void Load(Platform& p, const std::string& file) {
     // One reading of the whole file: a file replaced or written while the rows fill cannot
-    // give rows from two files. A file that cannot be read at all would empty every row for
-    // nothing: the user would lose the rows on screen without getting anything in return.
+    // give rows from two files.
     int error = 0;
     const auto doc = platform::ini::LoadDocument(file, false, error);
     if (!doc) {
-        Diagnose("cannot read the configuration file", file, error);
-        p.AppendEditText(ui::ReceiveLog(), "\r\n载入失败：文件未能读取！\r\n");
+        platform::ReportFileFailure("cannot read the configuration file", file, error);
+        app::ReportFailure(p, "\r\n载入失败：文件未能读取！\r\n");
         return;
     }
+    app::SetCurrentConfigPath(p, file);
     std::vector<platform::ini::Document::Key> keys;
     for (const ConfigItem& item : ItemSequence()) keys.push_back({item.section, item.key});
     std::vector<std::string> values = doc->Read(keys);
@@ -90,6 +77,15 @@ void LoadLearningItems(Platform& p) {
             p.AppendEditText(ui::ReceiveLog(), std::string("\r\n载入") + suffix + "\r\n");
     }
 }
+
+}  // namespace
+
+const std::vector<ConfigItem>& ItemSequence() {
+    static const std::vector<ConfigItem> items = BuildSequence();
+    return items;
+}
+
+void LoadLearningItems(Platform& p) { Load(p, app::CurrentConfigPath); }
 
 void SaveLearningItems(Platform& p) {
     const std::string file = app::CurrentConfigPath;
@@ -119,23 +115,22 @@ void SaveLearningItems(Platform& p) {
                 allWritten = platform::ini::SaveDocument(file, std::move(*doc), error);
             }
         }
-        if (const char* suffix = CheckpointSuffix(number)) {
-            // The last line must not claim a save that did not happen.
-            if (number == kItemCount && !allWritten)
-                p.AppendEditText(ui::ReceiveLog(), "\r\n保存失败：文件未能写入！\r\n");
-            else
-                p.AppendEditText(ui::ReceiveLog(), std::string("\r\n保存") + suffix + "\r\n");
-        }
+        // The last line must not claim a save that did not happen.
+        if (number == kItemCount && !allWritten) break;
+        if (const char* suffix = CheckpointSuffix(number))
+            p.AppendEditText(ui::ReceiveLog(), std::string("\r\n保存") + suffix + "\r\n");
     }
-    if (!allWritten) Diagnose("cannot save the configuration file", file, error);
+    if (!allWritten) {
+        platform::ReportFileFailure("cannot save the configuration file", file, error);
+        app::ReportFailure(p, "\r\n保存失败：文件未能写入！\r\n");
+    }
 }
 
 void OnOpenFileClicked(Platform& p) {
     const auto dialog = ui::FileDialog();
     platform::SetInt(p, dialog, Property::DialogKind, 0);
     if (p.ShowFileDialog(dialog) != 1) return;
-    app::SetCurrentConfigPath(p, platform::GetText(p, dialog, Property::DialogFileName));
-    LoadLearningItems(p);
+    Load(p, platform::GetText(p, dialog, Property::DialogFileName));
 }
 
 void OnSaveFileAsClicked(Platform& p) {

@@ -1,6 +1,5 @@
 #include "link/serial.h"
 
-#include "app/core/commands.h"
 #include "app/core/window.h"
 #include "platform/text/text.h"
 #include "ui/definition.h"
@@ -27,20 +26,17 @@ void ShowPortOpen(platform::Platform& p) {
     platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
 }
 
-void ShowPortClosed(platform::Platform& p) {
+void ShowPortClosedTexts(platform::Platform& p) {
     platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "启动");
     p.SetStatusPartText(ui::StatusBar(), 0, "状态：串口未打开...");
+}
+
+void ShowPortClosed(platform::Platform& p) {
+    ShowPortClosedTexts(p);
     app::DisableDeviceButtons(p);
 }
 
-// Counts the port button's open attempts, so that a port lost before the latest of them
-// is not shown closed over a port opened since.
-unsigned long long openAttempts = 0;
-
-bool OpenAttempt(platform::Platform& p) {
-    ++openAttempts;
-    return p.OpenSerialPort(ui::SerialPort());
-}
+bool OpenAttempt(platform::Platform& p) { return p.OpenSerialPort(ui::SerialPort()); }
 
 }  // namespace
 
@@ -61,15 +57,11 @@ void OnPortButtonClicked(platform::Platform& p) {
 }
 
 void OnPortLost(platform::Platform& p) {
-    ShowPortClosed(p);
-    // A running area write enables the device buttons at its end; the port it leaves
-    // behind is still gone, unless the port button has opened one since.
-    if (app::CommandRunning()) {
-        const unsigned long long lostAfter = openAttempts;
-        app::RunExclusive([&p, lostAfter] {
-            if (openAttempts == lostAfter) ShowPortClosed(p);
-        });
-    }
+    ShowPortClosedTexts(p);
+    // Now, even in the middle of a command, and for good: the area write that is running
+    // does not enable the buttons at its end, so the clicks on them held off behind it do
+    // nothing, until the port button opens a port again.
+    app::DisableDeviceButtonsForLostPort(p);
 }
 
 void OnTopmostClicked(platform::Platform& p) {

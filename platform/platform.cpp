@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/ini/store.h"
 #include "platform/text/gbk.h"
 #include "platform/text/text.h"
@@ -13,6 +16,16 @@ std::string Platform::ReadConfigItem(const std::string& file, const std::string&
 bool Platform::WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
                                const std::string& value) {
     return ini::WriteConfigItem(file, section, key, value);
+}
+
+bool Platform::WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
+                               const std::string& value, int& error) {
+    return ini::WriteConfigItem(file, section, key, value, error);
+}
+
+void ReportFileFailure(const char* what, const std::string& file, int error) {
+    std::fprintf(stderr, "%s %s: %s\n", what, gbk::ToNativePath(file).c_str(),
+                 error != 0 ? std::strerror(error) : "unknown error");
 }
 
 std::string AsText(const PropertyValue& v) {

@@ -92,7 +92,7 @@ void WriteLearningArea(Platform& p, int area) {
         // A cancel claims nothing was written, so it keeps its own line even when a
         // frame of it failed.
         AppendLog(p, "\r\n取消学习！\r\n");
-        app::EnableDeviceButtons(p);
+        app::RestoreDeviceButtons(p);
         return;
     }
 
@@ -109,7 +109,7 @@ void WriteLearningArea(Platform& p, int area) {
         AppendLog(p, "\r\n区块" + platform::ToText(area) + "发送完成！\r\n");
     else
         detail::ReportNotAllSent(p);
-    app::EnableDeviceButtons(p);
+    app::RestoreDeviceButtons(p);
 }
 
 void EraseLearningArea(Platform& p, int area) {

@@ -19,14 +19,6 @@ const std::string& NotAllSentText() {
 
 void AppendLog(platform::Platform& p, const std::string& text) { p.AppendEditText(ui::ReceiveLog(), text); }
 
-void ReportNotAllSent(platform::Platform& p) {
-    const std::string& line = NotAllSentText();
-    // The log takes what fits and drops the rest; what it actually took tells.
-    const std::size_t before = platform::GetText(p, ui::ReceiveLog(), platform::Property::EditText).size();
-    AppendLog(p, line);
-    const std::size_t after = platform::GetText(p, ui::ReceiveLog(), platform::Property::EditText).size();
-    if (after >= before + line.size()) return;
-    app::Ask(p, line, platform::MessageButtons::Ok, "");
-}
+void ReportNotAllSent(platform::Platform& p) { app::ReportFailure(p, NotAllSentText()); }
 
 }  // namespace programming::detail

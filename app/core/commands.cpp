@@ -3,6 +3,8 @@
 #include <deque>
 #include <utility>
 
+#include "ui/definition.h"
+
 namespace app {
 
 namespace {
@@ -24,6 +26,16 @@ int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons
     // A pause of 0 returns at once; its answer tells whether the window is still there.
     Pause(p, 0);
     return answer;
+}
+
+void ReportFailure(platform::Platform& p, const std::string& line) {
+    // The log takes what fits and drops the rest; what it actually took tells.
+    const auto log = ui::ReceiveLog();
+    const std::size_t before = platform::GetText(p, log, platform::Property::EditText).size();
+    p.AppendEditText(log, line);
+    const std::size_t after = platform::GetText(p, log, platform::Property::EditText).size();
+    if (after >= before + line.size()) return;
+    Ask(p, line, platform::MessageButtons::Ok, "");
 }
 
 void RunExclusive(std::function<void()> command) {

@@ -4,8 +4,8 @@
 // Two sequences interleaved on the wire, a port reopened under a command, or a file
 // loaded in the middle of a write would each corrupt what the module stores.
 //
-// Under the logic: link/ and programming/ pause, ask and queue through it, so it includes
-// nothing of theirs, only platform/. The wiring, above them all, runs each command through
+// Under the logic: link/, programming/ and config/ pause, ask and queue through it, so it
+// includes nothing of theirs, only platform/ and ui/. The wiring, above them all, runs each command through
 // it.
 #pragma once
 
@@ -28,6 +28,11 @@ void Pause(platform::Platform& p, int ms);
 // dispatches events as a pause does, so the window may go away while it is open; then this
 // throws WindowClosed rather than answer.
 int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons buttons, const std::string& caption);
+
+// Ends something that failed with its failure line in the receive log; when the log is too
+// full to take the line whole, the line is shown in a box as well, so that the user learns
+// of the failure either way. Throws WindowClosed as Ask does.
+void ReportFailure(platform::Platform& p, const std::string& line);
 
 // Runs the command now, or queues it when a command is running.
 void RunExclusive(std::function<void()> command);

@@ -27,7 +27,16 @@ void OnWindowCreated(Platform& p);
 void OnWindowDestroying(Platform& p);
 void OnHelpTimerTick(Platform& p);
 
+// The device-button group follows the port: the serial panel enables it for a port it
+// opened and disables it for a closed one. A command that disabled it for its own run gives
+// it back with RestoreDeviceButtons.
 void EnableDeviceButtons(Platform& p);
 void DisableDeviceButtons(Platform& p);
+// The port went away: the group is disabled now and stays so until the port button opens a
+// port again (EnableDeviceButtons), whatever a command ending meanwhile would give back, so
+// that clicks held off behind that command do nothing.
+void DisableDeviceButtonsForLostPort(Platform& p);
+// Enables the group at the end of a command, unless the port was lost meanwhile.
+void RestoreDeviceButtons(Platform& p);
 
 }  // namespace app

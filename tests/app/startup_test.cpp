@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "app/core/window.h"
+#include "platform/ini/file.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 
@@ -194,12 +197,40 @@ TEST(StartUp, ASettingsFileThatCannotBeReadOrWrittenIsNoObstacle) {
     EXPECT_EQ(h.p().Text(ui::PortNumberBox()), "");
 
     h.p().Type(ui::PortNumberBox(), "3");
+    ::testing::internal::CaptureStderr();
     h.p().CloseWindow();
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(h.p().WindowAlive());
+    EXPECT_EQ(diagnostics.rfind("cannot save the settings file " + SettingsFile(h.dir()) + ": ", 0), 0u) << diagnostics;
     EXPECT_TRUE(fs::is_directory(SettingsFile(h.dir())));
     EXPECT_EQ(Entries(h.dir()).size(), 1u) << "a failed write left a file behind";
     h.Restart();
     EXPECT_EQ(h.p().Text(ui::PortNumberBox()), "");
+}
+
+// The typed port settings lost at shut-down are not lost silently: standard error names
+// the settings file and the reason, in one line for both keys; the file stays as it was.
+TEST(StartUp, ASettingsFileThatCannotBeWrittenAtShutDownIsNamedWithTheReason) {
+    fake::Harness h([](const std::string& dir) { WriteBytes(SettingsFile(dir), "[串口配置]\r\n端口号=1\r\n"); });
+    h.p().Type(ui::PortNumberBox(), "3");
+    h.p().Type(ui::BaudRateBox(), "9600");
+    platform::ini::file::Calls& calls = platform::ini::file::SystemCalls();
+    const platform::ini::file::Calls saved = calls;
+    calls.renameat = [](int, const char*, int, const char*) {
+        errno = EACCES;
+        return -1;
+    };
+    calls.linkat = [](int, const char*, int, const char*, int) {
+        errno = EACCES;
+        return -1;
+    };
+    ::testing::internal::CaptureStderr();
+    h.p().CloseWindow();
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    calls = saved;
+    EXPECT_EQ(diagnostics,
+              "cannot save the settings file " + SettingsFile(h.dir()) + ": " + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(ReadBytes(SettingsFile(h.dir())), "[串口配置]\r\n端口号=1\r\n");
 }
 
 TEST(StartUp, HelpTimerTickStopsTheTimer) {

@@ -217,14 +217,22 @@ TEST_F(ConfigFiles, CancelledDialogsChangeNothing) {
     EXPECT_EQ(p.fileDialogs[1].defaultExtension, ".zxqlb");
 }
 
-TEST_F(ConfigFiles, AFileThatCannotBeReadLeavesTheRowsAndSaysSo) {
+// The caption names the file whose rows are shown: a load that fails keeps it, and the
+// current file, as they were before the dialog.
+TEST_F(ConfigFiles, AFileThatCannotBeReadLeavesTheRowsAndTheCaptionAndSaysSo) {
     p.Type(ui::CodeBox(1), "12");
     p.Choose(ui::CircuitChoice(1), 5);
+    Save(Path("shown.zxqlb"));
+    Open(Path("shown.zxqlb"));
+    const std::string title = p.Text(ui::MainWindowId());
+    ASSERT_EQ(title, app::TitlePrefix + Path("shown.zxqlb"));
+    const std::string log = Log();
     Open(Path("gone.zxqlb"));  // confirmed, then gone before it is read
     EXPECT_EQ(p.Text(ui::CodeBox(1)), "12");
     EXPECT_EQ(p.Selection(ui::CircuitChoice(1)), 5);
-    EXPECT_EQ(Log(), "\r\n载入失败：文件未能读取！\r\n");
-    EXPECT_EQ(p.Text(ui::MainWindowId()), app::TitlePrefix + Path("gone.zxqlb"));
+    EXPECT_EQ(Log(), log + "\r\n载入失败：文件未能读取！\r\n");
+    EXPECT_EQ(p.Text(ui::MainWindowId()), title);
+    EXPECT_EQ(app::CurrentConfigPath, Path("shown.zxqlb"));
 }
 
 TEST_F(ConfigFiles, ASaveThatCannotBeWrittenIsNotReportedAsDone) {
@@ -234,7 +242,7 @@ TEST_F(ConfigFiles, ASaveThatCannotBeWrittenIsNotReportedAsDone) {
     EXPECT_EQ(Log(), expected);
 }
 
-// What a save logs when it fails: the nine lines, then decision 8's line in place of the tenth.
+// What a save logs when it fails: the nine lines, then the failure line in place of the tenth.
 std::string FailedSaveLog() {
     std::string expected = ProgressLines("保存");
     return expected.substr(0, expected.rfind("\r\n保存100%")) + "\r\n保存失败：文件未能写入！\r\n";
@@ -362,7 +370,7 @@ TEST_F(ConfigFiles, ASaveOnAFullFileSystemLeavesTheOldFile) {
     EXPECT_NE(diagnostics.find(std::strerror(small.FullError())), std::string::npos) << diagnostics;
 }
 
-// Whatever cannot be read as a regular file leaves the rows and logs decision 8's line.
+// Whatever cannot be read as a regular file leaves the rows and logs the failure line.
 TEST_F(ConfigFiles, WhatCannotBeReadLeavesTheRows) {
     ASSERT_EQ(::mkdir(Path("folder.zxqlb").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(Path("fifo.zxqlb").c_str(), 0644), 0);
@@ -377,6 +385,67 @@ TEST_F(ConfigFiles, WhatCannotBeReadLeavesTheRows) {
         EXPECT_EQ(p.Text(ui::CodeBox(1)), "12") << name;
         EXPECT_EQ(Log(), log) << name;
         EXPECT_NE(diagnostics.find(Path(name)), std::string::npos) << diagnostics;
+    }
+}
+
+// A failure line the full log cannot take whole is shown in a box as well, for a save and
+// for a load alike; a box the window goes away under ends the command quietly.
+TEST_F(ConfigFiles, AFailureLineAFullLogCannotTakeIsShownInABox) {
+    const std::string kSaveFailed = "\r\n保存失败：文件未能写入！\r\n";
+    const std::string kLoadFailed = "\r\n载入失败：文件未能读取！\r\n";
+    struct Case {
+        const char* name;
+        bool save;
+        const std::string& line;
+    };
+    const Case cases[] = {{"save", true, kSaveFailed}, {"load", false, kLoadFailed}};
+    for (const Case& c : cases) {
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full log" : ", log with room"));
+            p.messageBoxes.clear();
+            // Nearly full: the line would be cut, which hides what it says. A failed save
+            // logs its nine progress lines first.
+            const std::size_t progress = c.save ? FailedSaveLog().size() - kSaveFailed.size() : 0;
+            const std::string before(full ? 20000 - progress - c.line.size() + 1 : 100, 'x');
+            p.SetControlProperty(ui::ReceiveLog(), platform::Property::EditText, before);
+            ::testing::internal::CaptureStderr();
+            if (c.save)
+                Save(Path("missing-folder/x.zxqlb"));
+            else
+                Open(Path("gone.zxqlb"));
+            ::testing::internal::GetCapturedStderr();
+
+            const std::string logged = Log().substr(before.size() + progress);
+            if (!full) {
+                EXPECT_EQ(logged, c.line);
+                EXPECT_TRUE(p.messageBoxes.empty());
+                continue;
+            }
+            EXPECT_EQ(logged, c.line.substr(0, c.line.size() - 2));
+            ASSERT_EQ(p.messageBoxes.size(), 1u);
+            EXPECT_EQ(p.messageBoxes[0].text, c.line);
+            EXPECT_EQ(p.messageBoxes[0].buttons, platform::MessageButtons::Ok);
+        }
+    }
+}
+
+TEST(ConfigFailureBox, TheWindowClosedUnderTheBoxEndsTheSaveOrTheLoad) {
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        fake::Harness h;
+        fake::FakePlatform& p = h.p();
+        p.SetControlProperty(ui::ReceiveLog(), platform::Property::EditText, std::string(20000, 'x'));
+        p.onMessageBox = [&](const fake::MessageBoxCall&) {
+            p.CloseWindow();
+            return platform::kAnswerOk;
+        };
+        p.fileDialogAnswers.push_back(h.dir() + (save ? "/missing-folder/x.zxqlb" : "/gone.zxqlb"));
+        ::testing::internal::CaptureStderr();
+        p.Click(ui::Find(save ? "按钮004" : "按钮003"));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.messageBoxes.size(), 1u);
+        EXPECT_FALSE(p.WindowAlive());
+        // The Harness fails the test on any touch after the window went away.
     }
 }
 

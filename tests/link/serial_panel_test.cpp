@@ -192,6 +192,62 @@ TEST_F(SerialPanelTest, APortReopenedAfterTheLossIsNotShownClosed) {
     EXPECT_TRUE(DeviceButtonsDisabled(false));
 }
 
+// An erase clicked during a write's pause waits for the write. The port lost meanwhile
+// keeps the device buttons disabled past the write's end, so the waiting erase does
+// nothing: no question about erasing through a port known to be gone.
+TEST_F(SerialPanelTest, AClickHeldOffBehindAWriteDoesNothingOnceThePortIsLost) {
+    OpenWith("3", "9600");
+    p().Type(ui::CodeBox(1), "AB");
+    p().Choose(ui::CircuitChoice(1), 1);
+    p().ClickAt(50, ui::EraseButton(2));  // in the pause after the first begin frame
+    p().LosePortAt(150);
+    std::size_t writesAtTheLoss = 0;
+    bool disabledAtTheLoss = false;
+    p().ScheduleAt(150, [&] {
+        writesAtTheLoss = p().writes.size();
+        disabledAtTheLoss = DeviceButtonsDisabled(true);
+    });
+    p().Click(ui::WriteButton(1));
+    p().RunFor(2000);
+
+    EXPECT_TRUE(disabledAtTheLoss) << "the loss is shown at once";
+    for (const auto& box : p().messageBoxes) EXPECT_EQ(box.text.find("确认擦除"), std::string::npos) << box.text;
+    EXPECT_EQ(p().writes.size(), writesAtTheLoss);
+    EXPECT_EQ(p().StatusText(), kClosedStatus);
+    EXPECT_TRUE(DeviceButtonsDisabled(true));
+}
+
+// The port button clicked during the write, before or after the loss, opens the port once
+// the write has ended, and the buttons are enabled from then on; an erase held off before
+// the port button still finds them disabled when its turn comes.
+TEST_F(SerialPanelTest, APortReopenedBehindAWriteEnablesTheButtonsAfterIt) {
+    struct Case {
+        const char* name;
+        long long portClickAt;
+    };
+    for (const Case c : {Case{"port button before the loss", 140}, Case{"port button after the loss", 160}}) {
+        SCOPED_TRACE(c.name);
+        fake::Harness h;
+        auto& q = h.p();
+        q.Type(ui::PortNumberBox(), "3");
+        q.Type(ui::BaudRateBox(), "9600");
+        q.Click(ui::PortButton());
+        q.Type(ui::CodeBox(1), "AB");
+        q.Choose(ui::CircuitChoice(1), 1);
+        const long long t0 = q.Now();
+        q.ClickAt(t0 + 50, ui::EraseButton(2));
+        q.ClickAt(t0 + c.portClickAt, ui::PortButton());
+        q.LosePortAt(t0 + 150);
+        q.Click(ui::WriteButton(1));
+        q.RunFor(2000);
+
+        EXPECT_TRUE(q.PortOpen());
+        EXPECT_EQ(q.Text(ui::PortButton()), "关闭");
+        for (auto id : ui::DeviceButtons()) EXPECT_FALSE(q.Disabled(id)) << "device button " << id;
+        for (const auto& box : q.messageBoxes) EXPECT_EQ(box.text.find("确认擦除"), std::string::npos) << box.text;
+    }
+}
+
 // The window has no key-mode list, and the module baud-rate choice is no place for a key
 // mode: a decoded reply is only logged.
 TEST_F(SerialPanelTest, ARecognisedPanelReplyChangesNoChoiceList) {

@@ -53,6 +53,12 @@ public:
     // programDirectory: GBK path of an existing folder standing for the program's folder.
     explicit FakePlatform(std::string programDirectory);
     ~FakePlatform() override;
+    // It owns its state and hands out references to itself (the event sink, scheduled
+    // actions): neither copied nor moved.
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+    FakePlatform(FakePlatform&&) = delete;
+    FakePlatform& operator=(FakePlatform&&) = delete;
 
     // ---- platform::Platform ----
     void SetEventSink(EventSink sink) override;
