@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "platform/ini/store.h"
 #include "platform/text/gbk.h"
 #include "platform/text/text.h"
+#include "tests/platform/ini/ini_files.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 
@@ -28,16 +27,13 @@ using platform::ToText;
 
 const std::string kGolden = QLB_GOLDEN_DIR;
 
+// Paths in the logic are GBK; the file system takes UTF-8 names.
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(platform::gbk::ToNativePath(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return inifiles::GetFile(platform::gbk::ToNativePath(path)).value_or(std::string());
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(platform::gbk::ToNativePath(path), std::ios::binary | std::ios::trunc);
-    out << bytes;
+    inifiles::PutFile(platform::gbk::ToNativePath(path), bytes);
 }
 
 bool Updating() {
