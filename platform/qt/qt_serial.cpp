@@ -50,7 +50,7 @@ QString LockHolder(const QString& portName) {
         if (!ok || pid <= 0) return {};
         const QString name = FileText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
         return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                              : QStringLiteral("process %1 (%2)").arg(pid).arg(name);
+                              : QStringLiteral("process %1 (%2)").arg(QString::number(pid), name);
     }
     return {};
 }
