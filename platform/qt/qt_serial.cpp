@@ -1,9 +1,13 @@
 #include "platform/qt/qt_serial.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <cerrno>
 #include <poll.h>
 
 #include "platform/platform.h"
@@ -14,6 +18,42 @@ namespace {
 // The port's write time-outs: a constant and a multiplier per byte.
 constexpr qint64 kWriteTimeoutConstantMs = 1000;
 constexpr qint64 kWriteTimeoutPerByteMs = 1000;
+
+QString FromNative(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString FileText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(f.read(4096));
+}
+
+// Who holds the lock file Qt SerialPort takes for a device: a file named after the port in
+// the first of these folders that has it, whose first line is the holder's process id (as
+// text, padded or not). The folders are the ones, in the order, where Qt looks.
+QString LockHolder(const QString& portName) {
+    QString fileName = portName;
+    fileName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    fileName.prepend(QLatin1String("/LCK.."));
+    const QStringList dirs = {QStringLiteral("/var/lock"),
+                              QStringLiteral("/etc/locks"),
+                              QStringLiteral("/var/spool/locks"),
+                              QStringLiteral("/var/spool/uucp"),
+                              QStringLiteral("/tmp"),
+                              QStringLiteral("/var/tmp"),
+                              QStringLiteral("/var/lock/lockdev"),
+                              QStringLiteral("/run/lock"),
+                              QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
+    for (const QString& dir : dirs) {
+        if (!QFile::exists(dir + fileName)) continue;
+        bool ok = false;
+        const qint64 pid = FileText(dir + fileName).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong(&ok);
+        if (!ok || pid <= 0) return {};
+        const QString name = FileText(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                              : QStringLiteral("process %1 (%2)").arg(QString::number(pid), name);
+    }
+    return {};
+}
 }  // namespace
 
 QtSerialPort::QtSerialPort(platform::SerialDeviceDirs dirs, QObject* parent)
@@ -36,6 +76,7 @@ bool QtSerialPort::isOpen() const { return port_->isOpen(); }
 
 bool QtSerialPort::open() {
     close();
+    device_.clear();
 
     const std::string device = platform::ResolveSerialDevice(portNumber_, dirs_);
     if (device.empty()) {
@@ -51,24 +92,52 @@ bool QtSerialPort::open() {
 
     // By path: pseudo-terminals are never listed by QSerialPortInfo, and a path is what
     // the port number resolves to anyway.
-    port_->setPortName(QString::fromLocal8Bit(device.data(), static_cast<qsizetype>(device.size())));
+    device_ = FromNative(device);
+    port_->setPortName(device_);
     port_->setBaudRate(baudRate_);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {  // includes a rate the driver refuses
-        reportFailure(device, port_->errorString());
+        reportFailure(device, openFailureReason());
         return false;
     }
 
+    // The device may fail the very first requests (an adapter on its way out); the port is
+    // then closed from onErrorOccurred, and nothing more may be asked of it.
+    opening_ = true;
+    openError_.clear();
     // A pseudo-terminal has no modem lines (ENOTTY); the port works all the same.
     port_->setRequestToSend(true);
     // Whatever waits in the kernel's input queue came before we opened: a real UART
     // receives nothing while closed, but a pseudo-terminal keeps what was written to it.
-    port_->clear(QSerialPort::Input);
-    port_->clearError();
-    return port_->isOpen();  // the device may have failed the very first ioctl
+    if (port_->isOpen()) port_->clear(QSerialPort::Input);
+    if (port_->isOpen()) port_->clearError();
+    opening_ = false;
+    if (!port_->isOpen()) {
+        reportFailure(device, openError_);
+        return false;
+    }
+
+    // Port numbers count the machine's devices; with a built-in UART, 1 is not the adapter.
+    lastFailure_.clear();
+    qInfo("serial port %d is %s", portNumber_, qUtf8Printable(device_));
+    return true;
+}
+
+QString QtSerialPort::openFailureReason() const {
+    const QString qtReason = port_->errorString();
+    if (port_->error() != QSerialPort::PermissionError) return qtReason;
+    // Both are Qt's "permission" errors, but no group membership helps against them.
+    if (qtReason == QSerialPort::tr("Permission error while locking the device")) {
+        const QString holder = LockHolder(port_->portName());
+        return holder.isEmpty() ? QStringLiteral("the port is in use by another process")
+                                : QStringLiteral("the port is in use by %1").arg(holder);
+    }
+    if (qtReason == qt_error_string(EBUSY))
+        return QStringLiteral("the port is in use by another process, which holds it exclusively");
+    return qtReason;
 }
 
 void QtSerialPort::close() {
@@ -160,11 +229,16 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
     // Only a hang-up tells a dead device from that.
     if (!port_->isOpen() || closing_) return;
     if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && deviceHungUp())) return;
-    // After a read that found the hang-up, Qt's error text is still that of an earlier call.
-    const QString reason = error == QSerialPort::ResourceError ? port_->errorString() : QStringLiteral("hung up");
-    const QString name = port_->portName();
+    if (opening_) {
+        openError_ = port_->errorString();
+        closeDevice();
+        return;
+    }
     closeDevice();
-    qWarning("serial port %s went away: %s", qUtf8Printable(name), qUtf8Printable(reason));
+    // One wording whatever Qt made of it: its error text comes from whichever call set
+    // errno last (a hang-up is a read of 0 bytes), "Resource temporarily unavailable" as often as not.
+    lastFailure_.clear();
+    qWarning("serial port %s went away (the device was removed or its other end closed)", qUtf8Printable(device_));
     // Queued behind the deliveries of what had arrived, and void once the port is opened
     // or closed again by its owner.
     const std::uint64_t generation = generation_;
@@ -176,15 +250,26 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
         Qt::QueuedConnection);
 }
 
-void QtSerialPort::reportFailure(const std::string& device, const QString& reason) const {
+void QtSerialPort::reportFailure(const std::string& device, const QString& reason) {
     // The screen only says the port is not open; why, and which device it was, goes where
     // a user or an administrator can look it up.
-    if (device.empty()) {
-        qWarning("cannot open serial port %d: %s", portNumber_, qUtf8Printable(reason));
-        return;
+    const QString line =
+        device.empty() ? QStringLiteral("cannot open serial port %1: %2").arg(QString::number(portNumber_), reason)
+                       : QStringLiteral("cannot open serial port %1 (%2): %3")
+                             .arg(QString::number(portNumber_), FromNative(device), reason);
+    if (line == lastFailure_) return;
+    lastFailure_ = line;
+    if (!forgetQueued_) {
+        forgetQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                forgetQueued_ = false;
+                lastFailure_.clear();
+            },
+            Qt::QueuedConnection);
     }
-    const QString path = QString::fromLocal8Bit(device.data(), static_cast<qsizetype>(device.size()));
-    qWarning("cannot open serial port %d (%s): %s", portNumber_, qUtf8Printable(path), qUtf8Printable(reason));
+    qWarning("%s", qUtf8Printable(line));
 }
 
 bool QtSerialPort::deviceHungUp() const {

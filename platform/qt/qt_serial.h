@@ -54,7 +54,8 @@ private:
     void deliver(std::uint64_t generation);
     void closeDevice();
     bool deviceHungUp() const;
-    void reportFailure(const std::string& device, const QString& reason) const;
+    QString openFailureReason() const;
+    void reportFailure(const std::string& device, const QString& reason);
 
     platform::SerialDeviceDirs dirs_;
     QSerialPort* port_;  // child, so it goes with us
@@ -65,6 +66,16 @@ private:
     qsizetype pendingPos_ = 0;
     std::uint64_t generation_ = 0;  // bumped by every close()/open(): older deliveries are void
     bool closing_ = false;
+    QString device_;  // the path opened, for what is printed about it
+
+    // The device failed the port's first requests, inside open(): a failed open, no loss.
+    bool opening_ = false;
+    QString openError_;
+
+    // The logic retries a failed open at once; the retry's identical failure says nothing
+    // new. Forgotten once the event loop runs again, so the next click prints its own.
+    QString lastFailure_;
+    bool forgetQueued_ = false;
 };
 
 }  // namespace platform::qt

@@ -1,11 +1,21 @@
 // The real serial port on a pseudo-terminal, with the module simulator on the far side.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QStringList>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +58,35 @@ struct Recorder {
     bool inSend = false;
     int duringSend = 0;
 };
+
+// Everything logged while it lives, passed on to the test's own handler as well.
+class Messages {
+public:
+    Messages() : previous_(qInstallMessageHandler(&Messages::handle)) { current_ = this; }
+    ~Messages() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!current_) return;
+        current_->lines.append(text);
+        if (current_->previous_) current_->previous_(type, context, text);
+    }
+    static inline Messages* current_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+QString Native(const std::string& s) { return QString::fromStdString(s); }
+
+QString GoneLine(const std::string& device) {
+    return "serial port " + Native(device) + " went away (the device was removed or its other end closed)";
+}
 
 // The pieces every test needs: simulator, device directory, port on number 1.
 struct Rig {
@@ -112,6 +151,59 @@ private:
     int fd_;
     std::size_t written_ = 0;
 };
+
+std::string FileBytes(const char* path) {
+    QFile f(QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// Where Qt keeps the lock file of an open port: found, not computed, so the test does not
+// depend on the code under test.
+QString LockFileOf(const QSerialPort& port) {
+    QString name = port.portName();
+    name.replace('/', '_');
+    for (const char* dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        const QString path = QString::fromLatin1(dir) + "/LCK.." + name;
+        if (QFile::exists(path)) return path;
+    }
+    return {};
+}
+
+// Opens port 1 in a child process without an administrator's rights (as nobody, when the
+// test runs as root) and returns what it logged.
+QStringList OpenInUnprivilegedChild(const platform::SerialDeviceDirs& dirs) {
+    int out[2];
+    if (::pipe(out) != 0) return {"pipe failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        static int sink = out[1];
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            const QByteArray line = text.toUtf8() + '\n';
+            (void)!::write(sink, line.constData(), static_cast<std::size_t>(line.size()));
+        });
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            qWarning("cannot drop the administrator's rights");
+            ::_exit(1);
+        }
+        {
+            QtSerialPort port(dirs);
+            if (port.open()) qWarning("opened");
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return QString::fromStdString(text).split('\n', Qt::SkipEmptyParts);
+}
 
 }  // namespace
 
@@ -466,6 +558,187 @@ private slots:
         rig.module.closeFarSide();
         QTRY_VERIFY(!rig.port.isOpen());
         QTRY_COMPARE(rec.bytes, (std::vector<int>{0x01, 0x02}));
+    }
+
+    // Port numbers count the machine's devices: which one an open took is on standard error.
+    void openTellsWhichDeviceTheNumberStandsFor() {
+        Rig rig;
+        Messages log;
+        QVERIFY(rig.port.open());
+        QCOMPARE(log.lines, QStringList{"serial port 1 is " + Native(rig.dir.linkPath())});
+    }
+
+    // A port held by another copy of the tool (or any program taking the same lock file)
+    // is in use, not forbidden: the line says so, and who holds it.
+    void portHeldThroughTheLockFileSaysInUseAndByWhom_data() {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("second port in this process") << false;
+        QTest::newRow("lock file of another process") << true;
+    }
+    void portHeldThroughTheLockFileSaysInUseAndByWhom() {
+        QFETCH(bool, otherProcess);
+        Rig rig;
+        QtSerialPort holder(rig.dir.dirs());
+        QVERIFY(holder.open());
+        const QString lockFile = LockFileOf(*holder.findChild<QSerialPort*>());
+        QVERIFY2(!lockFile.isEmpty(), "precondition: Qt took a lock file");
+
+        qint64 pid = QCoreApplication::applicationPid();
+        QString name = QString::fromLocal8Bit(FileBytes("/proc/self/comm")).trimmed();
+        pid_t child = -1;
+        if (otherProcess) {
+            // Written as Qt writes it (process id, program, host), for a live process.
+            holder.close();
+            QVERIFY(!QFile::exists(lockFile));
+            char sleepName[] = "sleep", seconds[] = "60";
+            char* argv[] = {sleepName, seconds, nullptr};
+            QCOMPARE(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+            pid = child;
+            name = QStringLiteral("sleep");
+            QFile f(lockFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            f.write(QStringLiteral("%1\nsleep\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+            f.close();
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            if (child <= 0) return;
+            QFile::remove(lockFile);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        });
+
+        Messages log;
+        QVERIFY(!rig.port.open());
+        QCOMPARE(log.lines,
+                 QStringList{QStringLiteral("cannot open serial port 1 (%1): the port is in use by process %2 (%3)")
+                                 .arg(Native(rig.dir.linkPath()))
+                                 .arg(pid)
+                                 .arg(name)});
+    }
+
+    // Exclusive mode (what Qt sets on every port it opens) refuses a second opener with
+    // EBUSY, except to an administrator: the opener runs as nobody in a child process.
+    void deviceHeldExclusivelySaysInUse() {
+        Rig rig;
+        const int held = ::open(rig.module.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(held >= 0);
+        QCOMPARE(::ioctl(held, TIOCEXCL), 0);
+        const auto release = qScopeGuard([&] {
+            ::ioctl(held, TIOCNXCL);
+            ::close(held);
+        });
+        // Reachable by nobody: the folders and the device itself.
+        const std::string root = rig.dir.devDir().substr(0, rig.dir.devDir().rfind('/'));
+        for (const std::string& path : {root, rig.dir.devDir(), rig.dir.sysDir()})
+            QCOMPARE(::chmod(path.c_str(), 0755), 0);
+        QCOMPARE(::chmod(rig.module.slavePath().c_str(), 0666), 0);
+
+        const QStringList lines = OpenInUnprivilegedChild(rig.dir.dirs());
+        QCOMPARE(lines, QStringList{QStringLiteral("cannot open serial port 1 (%1): the port is in use by another "
+                                                   "process, which holds it exclusively")
+                                        .arg(Native(rig.dir.linkPath()))});
+    }
+
+    // However Qt learns of it (a hang-up seen by the event loop, a read that found no data
+    // first, a write to the dead device), a lost port reads the same.
+    void lostPortAlwaysReadsTheSame_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("idle") << 0;
+        QTest::newRow("after receiving") << 1;
+        QTest::newRow("during send") << 2;
+    }
+    void lostPortAlwaysReadsTheSame() {
+        QFETCH(int, how);
+        for (int round = 0; round < 4; ++round) {
+            Rig rig;
+            Recorder rec(rig.port);
+            QVERIFY(rig.port.open());
+            if (how == 1) {
+                QVERIFY(rig.module.send("\x01\x02"));
+                QTRY_COMPARE(rec.bytes.size(), size_t(2));
+            }
+            Messages log;
+            rig.module.closeFarSide();
+            if (how == 2) QVERIFY(!rig.port.send("\xFD"));
+            QTRY_VERIFY(!rig.port.isOpen());
+            QTest::qWait(20);
+            QCOMPARE(log.lines, QStringList{GoneLine(rig.dir.linkPath())});
+            rig.dir.removeLink();
+        }
+    }
+
+    // The logic retries a failed open at once: the press still prints one line. A press
+    // after the event loop ran prints its own.
+    void failedOpenRetriedAtOncePrintsOnce_data() {
+        QTest::addColumn<bool>("deviceMissing");
+        QTest::newRow("no device with that number") << false;
+        QTest::newRow("the device does not exist") << true;
+    }
+    void failedOpenRetriedAtOncePrintsOnce() {
+        QFETCH(bool, deviceMissing);
+        Rig rig;
+        if (deviceMissing)
+            rig.dir.relink(rig.dir.devDir() + "/nothing-here");
+        else
+            rig.port.setPortNumber(2);
+        Messages log;
+        QVERIFY(!rig.port.open());
+        QVERIFY(!rig.port.open());
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines[0].startsWith("cannot open serial port "), qPrintable(log.lines[0]));
+
+        QCoreApplication::processEvents();
+        QVERIFY(!rig.port.open());
+        QVERIFY(!rig.port.open());
+        QCOMPARE(log.lines.size(), 2);
+        QCOMPARE(log.lines[1], log.lines[0]);
+    }
+
+    // The loss of the port's previous device, still queued when the port is opened again,
+    // must not reach whoever shows the port: the new port is open and stays so.
+    void lossQueuedBeforeAReopenIsVoid_data() {
+        QTest::addColumn<bool>("seenBySend");
+        QTest::newRow("seen by the event loop") << false;
+        QTest::newRow("seen by a send") << true;
+    }
+    void lossQueuedBeforeAReopenIsVoid() {
+        QFETCH(bool, seenBySend);
+        Rig rig;
+        sim::PtyModule next;
+        Recorder rec(rig.port);
+        int lost = 0;
+        bool reopened = false;
+        QObject scope;  // dies first: no counter is touched after it is gone
+        connect(&rig.port, &QtSerialPort::lost, &scope, [&] { ++lost; });
+        const auto reopen = [&] {
+            reopened = true;
+            rig.dir.relink(next.slavePath());
+            return rig.port.open();
+        };
+        // Connected after the port's own handler: runs once it has closed the port and
+        // queued the loss.
+        bool farSideClosed = false;
+        connect(rig.inner(), &QSerialPort::errorOccurred, &scope, [&] {
+            if (farSideClosed && !seenBySend && !reopened && !rig.port.isOpen()) QVERIFY(reopen());
+        });
+        QVERIFY(rig.port.open());
+
+        farSideClosed = true;
+        rig.module.closeFarSide();
+        if (seenBySend) {
+            QVERIFY(!rig.port.send("\xFD"));
+            QVERIFY(!rig.port.isOpen());
+            QVERIFY(reopen());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(reopened, 5000);
+        QTest::qWait(200);
+        QCOMPARE(lost, 0);
+        QVERIFY(rig.port.isOpen());
+        QVERIFY(next.send("\x42"));
+        QTRY_COMPARE(rec.bytes, std::vector<int>{0x42});
+        QVERIFY(rig.port.send("\x43"));
+        QVERIFY(next.waitForBytes(1, 5s));
+        QCOMPARE(next.receivedBytes(), std::string("\x43"));
     }
 };
 

@@ -7,12 +7,14 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
@@ -60,11 +62,7 @@ public:
             ::execl(wm.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The window manager is there once it has announced itself on the root window.
-        for (int i = 0; i < 200 && !managed_; ++i) {
-            managed_ = RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-            if (!managed_) ::usleep(50 * 1000);
-        }
+        managed_ = WaitForWindowManager();
     }
     ~XSession() {
         for (pid_t pid : {wm_, server_}) {
@@ -77,6 +75,7 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool ready() const { return managed_; }
+    const std::string& failure() const { return failure_; }
     const std::string& missing() const { return missing_; }
 
     static std::string RootProperty(const char* name) { return Run("xprop -root " + std::string(name)); }
@@ -85,6 +84,30 @@ public:
     }
 
 private:
+    // The window manager is there once it has announced itself on the root window. Asked
+    // until it has, or has died, against the clock rather than a count of tries: on a
+    // loaded machine it can take many seconds to start, and each xprop run takes its own
+    // share of them. The deadline is only for a manager that hangs.
+    bool WaitForWindowManager() {
+        if (wm_ <= 0) {
+            failure_ = "the window manager could not be started";
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return true;
+            int status = 0;
+            if (::waitpid(wm_, &status, WNOHANG) == wm_) {
+                wm_ = -1;
+                failure_ = "the window manager exited with status " + std::to_string(status);
+                return false;
+            }
+            ::usleep(50 * 1000);
+        }
+        failure_ = "the window manager did not announce itself within two minutes";
+        return false;
+    }
+
     static std::string Run(const std::string& command) {
         std::string out;
         if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
@@ -99,10 +122,15 @@ private:
     pid_t wm_ = -1;
     std::string display_;
     std::string missing_;
+    std::string failure_ = "no X server came up";
     bool managed_ = false;
 };
 
 XSession* session = nullptr;
+
+// What the window manager does, it does when it gets to it: on a loaded machine that can
+// take seconds. The waits below end as soon as it is done; this is only for one that never is.
+constexpr int kManagerMs = 60000;
 
 bool Above(WId window) {
     return XSession::WindowProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
@@ -127,14 +155,14 @@ class TopmostTest : public QObject {
 private slots:
     void initTestCase() {
         if (!session->missing().empty()) QSKIP(session->missing().c_str());
-        QVERIFY2(session->ready(), "no window manager came up");
+        QVERIFY2(session->ready(), session->failure().c_str());
     }
 
     void topmostIsSetOnTheSameWindow() {
         QtRun run;
         QtPlatform& p = run.p();
         QWidget* window = p.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, kManagerMs));
         const WId id = window->winId();
         QWindow* native = window->windowHandle();
         QVERIFY(!Above(id));
@@ -144,17 +172,17 @@ private slots:
         other.setWindowTitle(QStringLiteral("other"));
         other.setGeometry(100, 100, 300, 200);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, kManagerMs));
         other.activateWindow();
-        QTRY_VERIFY(StackingPlace(other.winId()) > StackingPlace(id));
+        QTRY_VERIFY_WITH_TIMEOUT(StackingPlace(other.winId()) > StackingPlace(id), kManagerMs);
 
         platform::SetInt(p, ui::MainWindowId(), Property::WindowTopmost, 1);
         QCOMPARE(platform::GetInt(p, ui::MainWindowId(), Property::WindowTopmost), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(Above(id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Above(id), kManagerMs);
         QCOMPARE(window->winId(), id);  // the same native window, never re-created
         QCOMPARE(window->windowHandle(), native);
         QVERIFY(window->isVisible());
-        QTRY_VERIFY(StackingPlace(id) > StackingPlace(other.winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(StackingPlace(id) > StackingPlace(other.winId()), kManagerMs);
         // It stays above even when the other window is the active one.
         other.activateWindow();
         other.raise();
@@ -163,12 +191,12 @@ private slots:
 
         platform::SetInt(p, ui::MainWindowId(), Property::WindowTopmost, 0);
         QCOMPARE(platform::GetInt(p, ui::MainWindowId(), Property::WindowTopmost), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!Above(id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Above(id), kManagerMs);
         QCOMPARE(window->winId(), id);
         QVERIFY(window->isVisible());
         other.raise();
         other.activateWindow();
-        QTRY_VERIFY(StackingPlace(other.winId()) > StackingPlace(id));
+        QTRY_VERIFY_WITH_TIMEOUT(StackingPlace(other.winId()) > StackingPlace(id), kManagerMs);
     }
 };
 

@@ -224,6 +224,11 @@ PtyDeviceDir::PtyDeviceDir(const std::string& target, const std::string& linkNam
 
 void PtyDeviceDir::removeLink() { ::unlink(linkPath().c_str()); }
 
+void PtyDeviceDir::relink(const std::string& target) {
+    removeLink();
+    if (::symlink(target.c_str(), linkPath().c_str()) != 0) Fail("symlink " + linkPath());
+}
+
 PtyDeviceDir::~PtyDeviceDir() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

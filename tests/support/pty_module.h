@@ -121,6 +121,8 @@ public:
     std::string linkPath() const { return devDir_ + "/" + linkName_; }
     // The device leaves the directory, as a pulled adapter's node does.
     void removeLink();
+    // The same port number now stands for another device (an adapter plugged in again).
+    void relink(const std::string& target);
 
 private:
     std::string root_;
