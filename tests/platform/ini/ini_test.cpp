@@ -447,6 +447,102 @@ TEST_F(IniTest, NoChangeLeavesTheFileUntouched) {
     EXPECT_EQ(*GetFile(file), "[s]\r\nk = v \r\n");
 }
 
+// ---------------------------------------------------------------------------------------
+// Case folding at the edges of the ASCII letters: A and Z fold, their neighbours @ [ and
+// ` { do not, whether in a section or a key, looked up one at a time, in a batch, or
+// written.
+
+struct FoldRow {
+    const char* name;
+    std::string section, key;        // as the file spells them
+    std::string askSection, askKey;  // as the caller does
+    bool same;                       // whether they name the same entry
+};
+
+std::ostream& operator<<(std::ostream& os, const FoldRow& row) { return os << row.name; }
+
+const FoldRow kFoldRows[] = {
+    {"SectionUpperAByLower", "A", "k", "a", "k", true},
+    {"SectionLowerAByUpper", "a", "k", "A", "k", true},
+    {"SectionUpperZByLower", "Z", "k", "z", "k", true},
+    {"SectionLowerZByUpper", "z", "k", "Z", "k", true},
+    {"SectionAtIsNotBackquote", "@", "k", "`", "k", false},
+    {"SectionBackquoteIsNotAt", "`", "k", "@", "k", false},
+    {"SectionBracketIsNotBrace", "x[", "k", "x{", "k", false},
+    {"SectionBraceIsNotBracket", "x{", "k", "x[", "k", false},
+    {"SectionBackslashIsNotBar", "\\", "k", "|", "k", false},
+    {"SectionUnderscoreIsNotDelete", "_", "k", "\x7F", "k", false},
+    {"KeyUpperAByLower", "s", "A", "s", "a", true},
+    {"KeyLowerZByUpper", "s", "z", "s", "Z", true},
+    {"KeyUpperZByLower", "s", "Z", "s", "z", true},
+    {"KeyAtIsNotBackquote", "s", "@", "s", "`", false},
+    {"KeyBackquoteIsNotAt", "s", "`", "s", "@", false},
+    {"KeyBracketIsNotBrace", "s", "[", "s", "{", false},
+    {"KeyBraceIsNotBracket", "s", "{", "s", "[", false},
+    {"KeyCaretIsNotTilde", "s", "^", "s", "~", false},
+    {"WholeNamesFold", "aZ@[", "Za`{", "Az@[", "zA`{", true},
+};
+
+class IniFold : public IniTest, public ::testing::WithParamInterface<FoldRow> {};
+
+TEST_P(IniFold, Rule) {
+    const FoldRow& row = GetParam();
+    // Other sections around it, so that lookups go through the table of section names.
+    const std::string file = "[p]\r\nk=0\r\n[" + row.section + "]\r\n" + row.key + "=v\r\n[q]\r\nk=0\r\n";
+    const Document doc = Document::Parse(file);
+    const std::string want = row.same ? "v" : "";
+    EXPECT_EQ(doc.Read(row.askSection, row.askKey), want);
+    EXPECT_EQ(doc.Read({{row.askSection, row.askKey}, {"p", "k"}}), (std::vector<std::string>{want, "0"}));
+
+    // A write by the caller's spelling replaces the entry, or adds one of its own.
+    Document single = Document::Parse(file), batch = Document::Parse(file);
+    ASSERT_TRUE(single.Write(row.askSection, std::string_view(row.askKey), std::string_view("w")));
+    ASSERT_TRUE(batch.Write({{row.askSection, row.askKey, "w"}}));
+    EXPECT_EQ(single.Read(row.section, row.key), row.same ? "w" : "v");
+    EXPECT_EQ(Hex(batch.Bytes()), Hex(single.Bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniFold, ::testing::ValuesIn(kFoldRows), named_cases::ByName());
+
+// ---------------------------------------------------------------------------------------
+// A batch of writes gives what its writes give one by one, in that order, also where one
+// key comes twice (a batch cannot place both) or goes back to the value it had.
+
+struct BatchRow {
+    const char* name;
+    std::string before;
+    std::vector<Document::Entry> entries;
+};
+
+std::ostream& operator<<(std::ostream& os, const BatchRow& row) { return os << row.name; }
+
+const BatchRow kBatchRows[] = {
+    {"KeyTwice", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"s", "k", "3"}}},
+    {"KeyBackToItsValue", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"s", "k", "1"}}},
+    {"KeyTwiceInOtherCase", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"S", " K ", "1"}}},
+    {"NewKeyTwice", "[s]\r\nk=1\r\n", {{"s", "j", "2"}, {"s", "j", "3"}}},
+    {"NewKeyBackToEmpty", "[s]\r\nk=1\r\n", {{"s", "j", ""}, {"s", "j", "3"}, {"s", "j", ""}}},
+    {"NewSectionKeyTwice", "[s]\r\nk=1\r\n", {{"t", "j", "2"}, {"t", "k", "4"}, {"T", "j", "3"}}},
+    {"TwiceAmongOthers",
+     "[s]\r\nk=1\r\nj=2\r\n[t]\r\nx=0",
+     {{"s", "k", "5"}, {"t", "x", "1"}, {"s", "j", "2"}, {"u", "y", "1"}, {"s", "k", "1"}, {"t", "x", "0"}}},
+};
+
+class IniBatch : public IniTest, public ::testing::WithParamInterface<BatchRow> {};
+
+TEST_P(IniBatch, SameAsOneByOne) {
+    const BatchRow& row = GetParam();
+    Document batch = Document::Parse(row.before), single = Document::Parse(row.before);
+    ASSERT_TRUE(batch.Write(row.entries));
+    for (const Document::Entry& e : row.entries)
+        ASSERT_TRUE(
+            single.Write(e.section, std::optional<std::string_view>(e.key), std::optional<std::string_view>(e.value)));
+    EXPECT_EQ(Hex(batch.Bytes()), Hex(single.Bytes()));
+    EXPECT_EQ(batch.Changed(), single.Changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniBatch, ::testing::ValuesIn(kBatchRows), named_cases::ByName());
+
 // The 820 learning items of a configuration file, in the order of the item sequence.
 struct Item {
     std::string section, key, value;
