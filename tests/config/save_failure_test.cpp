@@ -58,7 +58,9 @@ TEST_P(SaveOverTheLimit, IsReportedAsFailedAndLeavesTheFile) {
     for (int row = 1; row <= ui::kRows; ++row)
         p.SetControlProperty(ui::CodeBox(row), platform::Property::EditText, "C0 DE " + ToText(row));
     int error = 0;
-    if (GetParam().opened) ASSERT_NE(platform::ini::LoadDocument(file, false, error), nullptr);
+    if (GetParam().opened) {
+        ASSERT_NE(platform::ini::LoadDocument(file, false, error), nullptr);
+    }
 
     ::testing::internal::CaptureStderr();
     {
