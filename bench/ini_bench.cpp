@@ -3,7 +3,7 @@
 // run; then files of hostile shapes. Prints milliseconds and ratios; targets: a save at
 // most 5 ms and an open at most 3 ms with the fsyncs counted apart, and for the hostile
 // files an open, a save or the write of one key of at most 2 s and at most 3 times the
-// file's size in memory.
+// file's size in memory, a second large file opened after a first included.
 // Usage: ini_bench [megabytes of the hostile files, default 100] [folder]
 // The Chinese literals are compiled to GBK bytes (execution character set GB18030).
 #include <fcntl.h>
@@ -226,6 +226,7 @@ int main(int argc, char** argv) {
         {"two-byte entries", [](std::string& s, std::size_t) { s += "k\n"; }},
         {"blank lines", [](std::string& s, std::size_t) { s += "\r\n"; }},
         {"lone CRs", [](std::string& s, std::size_t) { s += '\r'; }},
+        {"entries ended by lone CRs", [](std::string& s, std::size_t) { s += "x\r"; }},
         {"one line", [](std::string& s, std::size_t) { s += std::string(4096, 'x'); }},
         {"lead bytes before line ends", [](std::string& s, std::size_t) { s += "\x81\n"; }},
         {"a configuration and comments",
@@ -270,6 +271,37 @@ int main(int argc, char** argv) {
         });
         ::unlink(hostile.c_str());
     }
+    // A second large file opened after a first, in one process: the first file's document
+    // is still kept when the second is read.
+    std::printf("ini_bench: a second file of %zu MB opened after a first (peak as a multiple of one file)\n",
+                megabytes);
+    for (const Shape* shape : {&shapes[1], &shapes[3]}) {
+        const std::string one = folder + "/first.ini", two = folder + "/second.ini";
+        InChild([&] {
+            std::string bytes;
+            bytes.reserve(size + 4096);
+            for (std::size_t i = 0; bytes.size() < size; ++i) shape->fill(bytes, i);
+            Put(one, bytes);
+            Put(two, bytes);
+        });
+        InChild([&] {
+            const long before = StatusKb("VmRSS:");
+            platform::ini::ForgetCachedFiles();
+            int error = 0;
+            const bool readOne = platform::ini::LoadDocument(one, false, error) != nullptr;
+            const double firstPeak =
+                static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            const double start = Milliseconds();
+            const bool readTwo = platform::ini::LoadDocument(two, false, error) != nullptr;
+            const double ms = Milliseconds() - start;
+            const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
+            std::printf("  %-34s first %5.2f x   second %7.1f ms %5.2f x%s\n", shape->name, firstPeak, ms, peak,
+                        readOne && readTwo ? "" : "  (a file could not be read)");
+        });
+        ::unlink(one.c_str());
+        ::unlink(two.c_str());
+    }
+
     if (!ok) std::printf("ERROR: a save failed or a value did not read back\n");
     ::unlink(path.c_str());
     if (argc <= 2) ::rmdir(folder.c_str());

@@ -12,9 +12,10 @@
 // at many times the inputs a second; ini_fuzz checks the writes too.
 //
 // Checked on every input: no crash, no hang; bytes parsed and written back unchanged are
-// identical; reads of a GBK file agree with an independent model of the rules (INI.md) and
-// are never longer than 10239 bytes; after a write the document answers like a fresh parse
-// of its bytes; a write changes the file in one place only (GBK files, clean texts); a
+// identical; reads of a GBK file agree with an independent model of the rules
+// (docs/ini-format.md) and are never longer than 10239 bytes; a batch of writes, repeated
+// keys among them, gives what its writes give one by one; after a write the document
+// answers like a fresh parse of its bytes; a write changes the file in one place only (GBK files, clean texts); a
 // written key reads back as written, modulo the trimming, quote and length rules, whenever
 // its texts cannot turn into other syntax (no CR, LF or zero byte, no half character at
 // the end, no "=" in the key, ...); writing the same value again changes nothing.
@@ -196,7 +197,8 @@ QLB_MODEL std::string Join(const std::vector<std::string_view>& chars) {
 // The argument as the Windows A functions take it: up to its first zero byte, trimmed.
 QLB_MODEL std::string ModelArgument(std::string_view s) { return Join(TrimChars(Chars(s.substr(0, s.find('\0'))))); }
 
-// What GetPrivateProfileStringA answers for a GBK file, straight from INI.md, line by line.
+// What GetPrivateProfileStringA answers for a GBK file, straight from docs/ini-format.md,
+// line by line.
 QLB_MODEL std::string ModelRead(std::string_view file, std::string_view sectionArg, std::string_view keyArg) {
     const std::string section = ModelArgument(sectionArg), key = ModelArgument(keyArg);
     bool inSection = section.empty(), seenSection = section.empty();
@@ -282,13 +284,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> both = doc.Read({{section, key}, {section2, key2}});
     Check(both.size() == 2 && both[0] == read && both[1] == other, "a batch of reads answers as single reads");
     {
+        // Repeated keys too: the same key again with another value, and back to the value
+        // it read (the two sections or keys may also be one name in two spellings).
+        const std::vector<Document::Entry> entries = {
+            {section, key, value}, {section2, key2, value}, {section, key2, section2},
+            {section2, key, key},  {section, key, key2},    {section, key, read},
+        };
         Document batch = Document::Parse(content), single = Document::Parse(content);
-        const bool batchOk = batch.Write(
-            {{section, key, value}, {section2, key2, value}, {section, key2, section2}, {section2, key, key}});
-        bool singleOk = single.Write(section, std::string_view(key), std::string_view(value));
-        singleOk = single.Write(section2, std::string_view(key2), std::string_view(value)) && singleOk;
-        singleOk = single.Write(section, std::string_view(key2), std::string_view(section2)) && singleOk;
-        singleOk = single.Write(section2, std::string_view(key), std::string_view(key)) && singleOk;
+        const bool batchOk = batch.Write(entries);
+        bool singleOk = true;
+        for (const Document::Entry& e : entries)
+            singleOk = single.Write(e.section, std::string_view(e.key), std::string_view(e.value)) && singleOk;
         Check(batchOk && singleOk, "the writes succeed");
         Check(batch.Bytes() == single.Bytes(), "a batch of writes gives what the writes one by one give");
     }

@@ -1,4 +1,4 @@
-// The private-profile rules of INI.md (beside DESIGN.md) over a document in memory.
+// The private-profile rules of docs/ini-format.md over a document in memory.
 //
 // How it works:
 //  - A file is held as its text (GBK bytes, or UTF-16 code units after a byte-order mark)
@@ -14,8 +14,10 @@
 #include "platform/ini/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -32,8 +34,9 @@ namespace {
 // GetPrivateProfileStringA's 10240-byte buffer less its terminating zero.
 constexpr std::size_t kValueLimit = 10239;
 // The line records must stay addressable in 32 bits.
-constexpr std::size_t kMaxFileBytes = Document::kMaxBytes;
-static_assert(kMaxFileBytes < (std::size_t{1} << 32));
+static_assert(Document::kMaxBytes < (std::size_t{1} << 32));
+std::atomic<std::size_t> gMaxFileBytes{Document::kMaxBytes};
+std::size_t MaxFileBytes() { return gMaxFileBytes.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------------------
 // Characters
@@ -235,7 +238,7 @@ public:
         base_.reserve(n / kBlock + 1);
     }
     // The record of text[start, end) after the last one; consecutive blank lines share one.
-    void Add(std::size_t start, std::size_t end, std::size_t endLen, Kind kind) {
+    [[gnu::always_inline]] void Add(std::size_t start, std::size_t end, std::size_t endLen, Kind kind) {
         if (kind == Kind::Blank && !empty() && KindOf(size() - 1) == Kind::Blank) {
             std::uint16_t& last = meta_.back();
             if ((last >> 4) == kLong) {  // a long run of blank lines, the common case of a huge one
@@ -247,6 +250,10 @@ public:
             return;
         }
         if (meta_.size() % kBlock == 0) base_.push_back(static_cast<std::uint32_t>(start));
+        if (end - start < kLong) {  // the common case, kept short: a parse makes one a line
+            meta_.push_back(static_cast<std::uint16_t>((end - start) << 4 | endLen << 2 | static_cast<unsigned>(kind)));
+            return;
+        }
         meta_.push_back(0);
         SetLast(end - start, endLen, kind);
     }
@@ -305,7 +312,7 @@ private:
 // The line that starts at text[start]: where it ends (line end included) and how long its
 // line end is. A lead byte takes the next byte with it even when that is a CR or an LF.
 template <class C>
-std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
+[[gnu::always_inline]] inline std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     const std::size_t n = text.size();
     for (std::size_t i = start; i < n; i += Step(text, i)) {
         const unsigned c = Code(text[i]);
@@ -317,22 +324,70 @@ std::pair<std::size_t, std::size_t> LineAt(View<C> text, std::size_t start) {
     return {n, 0};
 }
 
+// What ParseLine says a line is, without finding its names: a line that does not start
+// with "[" is an entry (or blank) whatever follows, so most lines are judged by their
+// first character. Splitting a file of millions of short lines is mostly this.
+template <class C>
+[[gnu::always_inline]] inline Kind KindOfLine(View<C> s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(Code(s[i]))) ++i;
+    if (i == s.size()) return Kind::Blank;
+    if (Code(s[i]) != '[') return Kind::Entry;
+    for (; i < s.size(); i += Step(s, i))
+        if (Code(s[i]) == ']') return Kind::Header;
+    return Kind::Entry;
+}
+
 // Appends the record of text[start, end) (line end included).
 template <class C>
 void PushLine(View<C> text, std::size_t start, std::size_t end, std::size_t endLen, Lines& out) {
-    out.Add(start, end, endLen, ParseLine(text.substr(start, end - endLen - start)).kind);
+    out.Add(start, end, endLen, KindOfLine(text.substr(start, end - endLen - start)));
 }
 
+// Adds to `ends` the CRs and LFs of the text, to `brackets` its "[" units, whatever
+// characters they belong to (the counts only size the records).
+inline void CountLineEndsAndBrackets(std::u16string_view text, std::size_t& ends, std::size_t& brackets) {
+    for (char16_t c : text) {
+        ends += (c == u'\n' || c == u'\r') ? 1 : 0;
+        brackets += c == u'[' ? 1 : 0;
+    }
+}
+// Eight bytes at a time: this pass runs over every byte of every file that is read.
+inline void CountLineEndsAndBrackets(std::string_view text, std::size_t& ends, std::size_t& brackets) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // 0x80 in each byte of w equal to b, nothing elsewhere.
+    auto equal = [](std::uint64_t w, unsigned char b) {
+        const std::uint64_t x = w ^ (kOnes * b);
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        ends += static_cast<std::size_t>(std::popcount(equal(w, '\n') | equal(w, '\r')));
+        brackets += static_cast<std::size_t>(std::popcount(equal(w, '[')));
+    }
+    for (; i < text.size(); ++i) {
+        ends += (text[i] == '\n' || text[i] == '\r') ? 1 : 0;
+        brackets += text[i] == '[' ? 1 : 0;
+    }
+}
+
+// The records of a whole text, and the header records among them in `headers`.
 template <class C>
-void SplitLines(View<C> text, Lines& out) {
-    // Room for a record a line end, reserved once: the vector never grows by copying, and
-    // what blank runs leave unused is never touched, so it costs no memory.
-    std::size_t ends = 1;
-    for (C c : text) ends += (Code(c) == '\n' || Code(c) == '\r') ? 1 : 0;
+void SplitLines(View<C> text, Lines& out, std::vector<std::uint32_t>& headers) {
+    // Room for a record a line end and a header a "[" (and a little more for the sections
+    // that writes add), reserved once: the vectors never grow by copying, and what blank
+    // runs or other brackets leave unused is never touched, so it costs no memory.
+    std::size_t ends = 1, brackets = 0;
+    CountLineEndsAndBrackets(text, ends, brackets);
     out.Reserve(out.size() + ends);
+    headers.reserve(headers.size() + brackets + 1024);
     for (std::size_t pos = 0; pos < text.size();) {
         const auto [end, endLen] = LineAt(text, pos);
-        PushLine(text, pos, end, endLen, out);
+        const Kind kind = KindOfLine(text.substr(pos, end - endLen - pos));
+        out.Add(pos, end, endLen, kind);
+        if (kind == Kind::Header) headers.push_back(static_cast<std::uint32_t>(out.size() - 1));
         pos = end;
     }
 }
@@ -366,6 +421,16 @@ struct Doc {
     }
 
     static std::uint64_t Tag(std::size_t hash) { return static_cast<std::uint64_t>(hash >> 32) << 32; }
+
+    // The records and headers of the whole text, split afresh.
+    void Split() {
+        recs = Lines();
+        headers.clear();
+        std::vector<std::uint64_t>().swap(slots);
+        used = 0;
+        indexed = false;
+        SplitLines(View<C>(text), recs, headers);
+    }
 
     void IndexHeaders() {
         headers.clear();
@@ -509,14 +574,12 @@ AnyDoc ParseFile(std::string bytes) {
         for (std::size_t i = 0; i < units; ++i)
             doc.text[i] = static_cast<char16_t>(Code(bytes[2 + 2 * i]) | (Code(bytes[3 + 2 * i]) << 8));
         if ((bytes.size() - 2) % 2 != 0) doc.tail.assign(1, bytes.back());
-        SplitLines<char16_t>(doc.text, doc.recs);
-        doc.IndexHeaders();
+        doc.Split();
         return doc;
     }
     Doc<char> doc;
     doc.text = std::move(bytes);
-    SplitLines<char>(doc.text, doc.recs);
-    doc.IndexHeaders();
+    doc.Split();
     return doc;
 }
 
@@ -935,7 +998,19 @@ bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& b
         // A lead byte at the end would take the CR with it, and the line would change.
         return TakesAnEnd(tail);
     };
-    for (std::size_t r = 0; r < n; ++r) {
+    // Only the records the writes touch are visited; the old text between them goes in as
+    // one piece, so a file of millions of lines costs what its few hundred edits cost.
+    std::vector<std::size_t> touched;
+    touched.reserve(replaced.size() + afterRecord.size());
+    for (const auto& entry : replaced) touched.push_back(entry.first);
+    for (const auto& entry : afterRecord)
+        if (!replaced.contains(entry.first)) touched.push_back(entry.first);
+    std::sort(touched.begin(), touched.end());
+    const View<C> old(doc.text);
+    std::size_t at = 0;  // where the old text not yet taken starts
+    for (const std::size_t r : touched) {
+        batch.Add(old.substr(at, doc.recs.Off(r) - at));
+        at = doc.recs.End(r);
         const auto rep = replaced.find(r);
         tail = rep != replaced.end() ? View<C>(rep->second) : doc.Whole(r);
         batch.Add(tail);
@@ -946,6 +1021,8 @@ bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& b
             tail = View<C>(more->second).substr(more->second.size() - 2);  // what follows comes after a line end
         }
     }
+    batch.Add(old.substr(at));
+    if (n > 0 && (touched.empty() || touched.back() != n - 1)) tail = doc.Whole(n - 1);
     if (!newSections.empty()) {
         if (n > 0 && !ended()) return false;
         for (const auto& [header, lines] : newSections) {
@@ -981,7 +1058,7 @@ bool WriteDoc(Doc<C>& doc, std::string_view section, const std::optional<std::st
     const std::optional<Edit<C>> edit = PlanWrite(doc, section, key, value);
     if (!edit) return true;
     const std::size_t removed = OffsetOf(doc, edit->b) - OffsetOf(doc, edit->a);
-    if ((doc.text.size() - removed + edit->text.size()) * sizeof(C) > kMaxFileBytes) return false;
+    if ((doc.text.size() - removed + edit->text.size()) * sizeof(C) > MaxFileBytes()) return false;
     ApplyEdit(doc, *edit);
     changed = true;
     return true;
@@ -998,12 +1075,7 @@ struct Document::Impl {
 
     void Ready() {
         if (!stale) return;
-        std::visit(
-            [](auto& d) {
-                SplitLines(View<typename std::decay_t<decltype(d.text)>::value_type>(d.text), d.recs);
-                d.IndexHeaders();
-            },
-            doc);
+        std::visit([](auto& d) { d.Split(); }, doc);
         stale = false;
     }
 };
@@ -1095,7 +1167,7 @@ bool Document::Write(const std::vector<Entry>& entries) {
             using C = typename std::decay_t<decltype(doc.text)>::value_type;
             Batch<C> batch;
             if (!BatchText(doc, cut, batch)) return std::nullopt;
-            if (batch.size * sizeof(C) > kMaxFileBytes) return false;
+            if (batch.size * sizeof(C) > MaxFileBytes()) return false;
             if (batch.Same(doc.text)) return true;
             changed = true;
             doc.recs = Lines();
@@ -1129,6 +1201,11 @@ std::string Document::Bytes() const {
     if (const auto* gbkDoc = std::get_if<Doc<char>>(&impl_->doc)) return gbkDoc->text;
     return FileBytes(std::get<Doc<char16_t>>(impl_->doc));
 }
+
+std::size_t Document::MaxBytes() { return MaxFileBytes(); }
+
+Document::LimitForTesting::LimitForTesting(std::size_t bytes) : saved_(gMaxFileBytes.exchange(bytes)) {}
+Document::LimitForTesting::~LimitForTesting() { gMaxFileBytes.store(saved_); }
 
 bool Document::Changed() const { return impl_->changed; }
 

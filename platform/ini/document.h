@@ -63,6 +63,20 @@ public:
 
     // Larger files are neither read nor written.
     static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+    // The limit in force: kMaxBytes, unless a test lowered it.
+    static std::size_t MaxBytes();
+    // Lowers the limit for as long as it lives, so that a test reaches it without a file
+    // of hundreds of megabytes. One at a time; not for use beside other threads' writes.
+    class LimitForTesting {
+    public:
+        explicit LimitForTesting(std::size_t bytes);
+        LimitForTesting(const LimitForTesting&) = delete;
+        LimitForTesting& operator=(const LimitForTesting&) = delete;
+        ~LimitForTesting();
+
+    private:
+        std::size_t saved_;
+    };
 
 private:
     void Edited();

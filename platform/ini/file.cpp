@@ -14,20 +14,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::ini::file {
 
 namespace {
 
 Stamp StampOf(const struct stat& st) {
-    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return Stamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                 st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 ssize_t PlainWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int PlainFsync(int fd) { return ::fsync(fd); }
+ssize_t PlainRead(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
 int PlainRenameat(int fromDir, const char* from, int toDir, const char* to) {
     return ::renameat(fromDir, from, toDir, to);
 }
@@ -86,7 +90,7 @@ bool ResolveTarget(const std::string& path, std::string& target, int& error) {
 }  // namespace
 
 Calls& SystemCalls() {
-    static Calls calls{PlainWrite, PlainFsync, PlainRenameat, PlainLinkat, true};
+    static Calls calls{PlainWrite, PlainFsync, PlainRead, PlainRenameat, PlainLinkat, true};
     return calls;
 }
 
@@ -145,7 +149,7 @@ Status Read(const std::string& path, std::size_t limit, std::string& bytes, Stam
                 }
                 bytes.resize(std::min(bytes.size() * 2, limit + 1));
             }
-            const ssize_t got = ::read(fd.fd, bytes.data() + have, bytes.size() - have);
+            const ssize_t got = SystemCalls().read(fd.fd, bytes.data() + have, bytes.size() - have);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 error = errno;
@@ -169,6 +173,38 @@ Status Read(const std::string& path, std::size_t limit, std::string& bytes, Stam
     }
     error = EAGAIN;
     return Status::Failed;
+}
+
+bool Holds(const std::string& path, std::string_view bytes, const Stamp& stamp) {
+    Stamp looked;
+    int error = 0;
+    if (Look(path, looked, error) != Status::Ok || looked != stamp) return false;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || StampOf(st) != stamp) return false;
+    char chunk[64 << 10];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        const auto n = static_cast<std::size_t>(got);
+        if (n > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, n) != 0) return false;
+        at += n;
+    }
+    return at == bytes.size() && ::fstat(fd.fd, &st) == 0 && StampOf(st) == stamp;
+}
+
+bool Recent(const Stamp& stamp, const struct timespec& since) {
+    // Two seconds: the coarsest time stamps of the usual file systems (FAT) and a little
+    // clock skew on a network file system. A later change has a later change time.
+    constexpr std::time_t kTick = 2;
+    const std::time_t last = std::max(stamp.sec, stamp.changeSec);
+    return last + kTick >= since.tv_sec;
 }
 
 bool Readable(const std::string& path) {
@@ -272,14 +308,21 @@ bool Replace(const std::string& path, std::string_view bytes, Stamp& stamp, int&
     }
     if (named && SystemCalls().renameat(dir.fd, hidden.c_str(), dir.fd, base.c_str()) != 0) return fail(errno);
     named = false;
+    // The link and the rename set the change time: the stamp is the file's as it now stands
+    // in place, or the next look would take our own file for someone else's. Should its
+    // size or time have moved meanwhile, another program wrote it: no stamp matches then.
+    struct stat placed;
+    if (::fstat(fd.fd, &placed) == 0 && placed.st_size == st.st_size && placed.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+        placed.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        stamp = StampOf(placed);
+    else
+        stamp = Stamp{};
     // The rename is on the disk only once the folder is.
     if (SystemCalls().fsync(dir.fd) != 0) {
         // The new file is in place and complete; only its durability is in doubt.
         error = errno;
-        stamp = StampOf(st);
         return false;
     }
-    stamp = StampOf(st);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The kept documents of INI files, over the file layer (platform/ini/file.h).
 #include "platform/ini/store.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <list>
 #include <optional>
@@ -23,7 +25,16 @@ struct Cached {
     file::Stamp stamp;
     std::shared_ptr<Document> doc;
     std::size_t bytes = 0;
+    // The file had changed just before it was taken: a change in the same tick of the
+    // file system's clock would keep the stamp, so the bytes are compared at the next use.
+    bool recent = false;
 };
+
+struct timespec Now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
 
 std::mutex gMutex;
 std::list<Cached> gCache;  // most recently used first
@@ -32,9 +43,27 @@ void Forget(const std::string& path) {
     gCache.remove_if([&](const Cached& c) { return c.path == path; });
 }
 
-void Keep(const std::string& path, const file::Stamp& stamp, std::shared_ptr<Document> doc) {
+// Makes room, before a file of `incoming` bytes is read, by dropping the kept documents that
+// could not stay beside it: a large document dropped only after the next one is read would
+// be held twice over for the length of that reading.
+void MakeRoom(std::size_t incoming) {
+    std::size_t count = 1, bytes = incoming;
+    for (auto it = gCache.begin(); it != gCache.end();) {
+        ++count;
+        bytes += it->bytes;
+        if (count > kMaxCachedFiles || bytes > kMaxCachedBytes) {
+            bytes -= it->bytes;
+            --count;
+            it = gCache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Keep(const std::string& path, const file::Stamp& stamp, std::shared_ptr<Document> doc, bool recent) {
     Forget(path);
-    gCache.push_front(Cached{path, stamp, std::move(doc), static_cast<std::size_t>(stamp.size)});
+    gCache.push_front(Cached{path, stamp, std::move(doc), static_cast<std::size_t>(stamp.size), recent});
     std::size_t count = 0, bytes = 0;
     for (auto it = gCache.begin(); it != gCache.end();) {
         ++count;
@@ -46,8 +75,10 @@ void Keep(const std::string& path, const file::Stamp& stamp, std::shared_ptr<Doc
     }
 }
 
-// The document of the file as it is on the disk now: the kept one while the file is
-// unchanged, else a fresh reading. Null with `status` Missing or Failed.
+// The document of the file as it is on the disk now: the kept one while the file's stamp
+// (device, inode, size, modification and change times) is the one it was kept with and,
+// for a file that had just changed when it was kept, its bytes are still the document's;
+// else a fresh reading (docs/ini-format.md, "The kept copy"). Null with `status` Missing or Failed.
 std::shared_ptr<Document> Acquire(const std::string& path, file::Status& status, int& error) {
     file::Stamp stamp;
     status = file::Look(path, stamp, error);
@@ -58,17 +89,28 @@ std::shared_ptr<Document> Acquire(const std::string& path, file::Status& status,
     for (auto it = gCache.begin(); it != gCache.end(); ++it) {
         if (it->path != path) continue;
         if (it->stamp == stamp) {
+            if (it->recent) {
+                const struct timespec since = Now();
+                std::string scratch;
+                if (!file::Holds(path, it->doc->Bytes(scratch), stamp)) {
+                    gCache.erase(it);
+                    break;
+                }
+                it->recent = file::Recent(stamp, since);
+            }
             gCache.splice(gCache.begin(), gCache, it);
             return gCache.front().doc;
         }
         gCache.erase(it);
         break;
     }
+    MakeRoom(static_cast<std::size_t>(stamp.size));
+    const struct timespec since = Now();
     std::string bytes;
-    status = file::Read(path, Document::kMaxBytes, bytes, stamp, error);
+    status = file::Read(path, Document::MaxBytes(), bytes, stamp, error);
     if (status != file::Status::Ok) return nullptr;
     auto doc = std::make_shared<Document>(Document::Parse(std::move(bytes)));
-    Keep(path, stamp, doc);
+    Keep(path, stamp, doc, file::Recent(stamp, since));
     return doc;
 }
 
@@ -78,9 +120,10 @@ bool Store(const std::string& path, std::shared_ptr<Document> doc, int& error) {
     if (!doc->Changed()) return true;
     file::Stamp stamp;
     std::string scratch;
+    const struct timespec since = Now();
     if (!file::Replace(path, doc->Bytes(scratch), stamp, error)) return false;
     doc->MarkSaved();
-    Keep(path, stamp, std::move(doc));
+    Keep(path, stamp, std::move(doc), file::Recent(stamp, since));
     return true;
 }
 

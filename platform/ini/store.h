@@ -1,5 +1,6 @@
 // Private-profile (INI) files, read and written the way the Windows profile functions
-// treat them, over GBK byte strings (GBK file names, sections, keys and values).
+// treat them (the rules: docs/ini-format.md), over GBK byte strings (GBK file names,
+// sections, keys and values).
 // The rules live in the document layer (platform/ini/document.h); this is the file side:
 // each file's document is kept in memory while the file on disk is unchanged.
 #pragma once
@@ -45,8 +46,9 @@ bool SaveDocument(const std::string& file, Document document, int& error);
 bool FileReadable(const std::string& file);
 
 // Drops every file kept in memory, so the next call parses from disk. The cache checks
-// each file's size, modification time and inode on every call anyway; this is for tests
-// and fuzzing, which rewrite one file faster than the clock's tick.
+// each file's device, inode, size, modification and change times on every call anyway
+// (docs/ini-format.md, "The kept copy"); this is for tests and fuzzing, which rewrite one
+// file faster than the clock's tick.
 void ForgetCachedFiles();
 
 }  // namespace platform::ini

@@ -1,6 +1,7 @@
-// The private-profile rules of /work/shared/INI.md, one table row per rule, on fixture
+// The private-profile rules of docs/ini-format.md, one table row per rule, on fixture
 // files written byte for byte. The Chinese literals are compiled to GBK bytes (the logic's
 // execution character set, GB18030, which is GBK for all of them).
+#include "platform/ini/file.h"
 #include "platform/ini/store.h"
 #include "tests/platform/ini/ini_files.h"
 #include "tests/support/named_cases.h"
@@ -446,6 +447,102 @@ TEST_F(IniTest, NoChangeLeavesTheFileUntouched) {
     EXPECT_EQ(*GetFile(file), "[s]\r\nk = v \r\n");
 }
 
+// ---------------------------------------------------------------------------------------
+// Case folding at the edges of the ASCII letters: A and Z fold, their neighbours @ [ and
+// ` { do not, whether in a section or a key, looked up one at a time, in a batch, or
+// written.
+
+struct FoldRow {
+    const char* name;
+    std::string section, key;        // as the file spells them
+    std::string askSection, askKey;  // as the caller does
+    bool same;                       // whether they name the same entry
+};
+
+std::ostream& operator<<(std::ostream& os, const FoldRow& row) { return os << row.name; }
+
+const FoldRow kFoldRows[] = {
+    {"SectionUpperAByLower", "A", "k", "a", "k", true},
+    {"SectionLowerAByUpper", "a", "k", "A", "k", true},
+    {"SectionUpperZByLower", "Z", "k", "z", "k", true},
+    {"SectionLowerZByUpper", "z", "k", "Z", "k", true},
+    {"SectionAtIsNotBackquote", "@", "k", "`", "k", false},
+    {"SectionBackquoteIsNotAt", "`", "k", "@", "k", false},
+    {"SectionBracketIsNotBrace", "x[", "k", "x{", "k", false},
+    {"SectionBraceIsNotBracket", "x{", "k", "x[", "k", false},
+    {"SectionBackslashIsNotBar", "\\", "k", "|", "k", false},
+    {"SectionUnderscoreIsNotDelete", "_", "k", "\x7F", "k", false},
+    {"KeyUpperAByLower", "s", "A", "s", "a", true},
+    {"KeyLowerZByUpper", "s", "z", "s", "Z", true},
+    {"KeyUpperZByLower", "s", "Z", "s", "z", true},
+    {"KeyAtIsNotBackquote", "s", "@", "s", "`", false},
+    {"KeyBackquoteIsNotAt", "s", "`", "s", "@", false},
+    {"KeyBracketIsNotBrace", "s", "[", "s", "{", false},
+    {"KeyBraceIsNotBracket", "s", "{", "s", "[", false},
+    {"KeyCaretIsNotTilde", "s", "^", "s", "~", false},
+    {"WholeNamesFold", "aZ@[", "Za`{", "Az@[", "zA`{", true},
+};
+
+class IniFold : public IniTest, public ::testing::WithParamInterface<FoldRow> {};
+
+TEST_P(IniFold, Rule) {
+    const FoldRow& row = GetParam();
+    // Other sections around it, so that lookups go through the table of section names.
+    const std::string file = "[p]\r\nk=0\r\n[" + row.section + "]\r\n" + row.key + "=v\r\n[q]\r\nk=0\r\n";
+    const Document doc = Document::Parse(file);
+    const std::string want = row.same ? "v" : "";
+    EXPECT_EQ(doc.Read(row.askSection, row.askKey), want);
+    EXPECT_EQ(doc.Read({{row.askSection, row.askKey}, {"p", "k"}}), (std::vector<std::string>{want, "0"}));
+
+    // A write by the caller's spelling replaces the entry, or adds one of its own.
+    Document single = Document::Parse(file), batch = Document::Parse(file);
+    ASSERT_TRUE(single.Write(row.askSection, std::string_view(row.askKey), std::string_view("w")));
+    ASSERT_TRUE(batch.Write({{row.askSection, row.askKey, "w"}}));
+    EXPECT_EQ(single.Read(row.section, row.key), row.same ? "w" : "v");
+    EXPECT_EQ(Hex(batch.Bytes()), Hex(single.Bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniFold, ::testing::ValuesIn(kFoldRows), named_cases::ByName());
+
+// ---------------------------------------------------------------------------------------
+// A batch of writes gives what its writes give one by one, in that order, also where one
+// key comes twice (a batch cannot place both) or goes back to the value it had.
+
+struct BatchRow {
+    const char* name;
+    std::string before;
+    std::vector<Document::Entry> entries;
+};
+
+std::ostream& operator<<(std::ostream& os, const BatchRow& row) { return os << row.name; }
+
+const BatchRow kBatchRows[] = {
+    {"KeyTwice", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"s", "k", "3"}}},
+    {"KeyBackToItsValue", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"s", "k", "1"}}},
+    {"KeyTwiceInOtherCase", "[s]\r\nk=1\r\n", {{"s", "k", "2"}, {"S", " K ", "1"}}},
+    {"NewKeyTwice", "[s]\r\nk=1\r\n", {{"s", "j", "2"}, {"s", "j", "3"}}},
+    {"NewKeyBackToEmpty", "[s]\r\nk=1\r\n", {{"s", "j", ""}, {"s", "j", "3"}, {"s", "j", ""}}},
+    {"NewSectionKeyTwice", "[s]\r\nk=1\r\n", {{"t", "j", "2"}, {"t", "k", "4"}, {"T", "j", "3"}}},
+    {"TwiceAmongOthers",
+     "[s]\r\nk=1\r\nj=2\r\n[t]\r\nx=0",
+     {{"s", "k", "5"}, {"t", "x", "1"}, {"s", "j", "2"}, {"u", "y", "1"}, {"s", "k", "1"}, {"t", "x", "0"}}},
+};
+
+class IniBatch : public IniTest, public ::testing::WithParamInterface<BatchRow> {};
+
+TEST_P(IniBatch, SameAsOneByOne) {
+    const BatchRow& row = GetParam();
+    Document batch = Document::Parse(row.before), single = Document::Parse(row.before);
+    ASSERT_TRUE(batch.Write(row.entries));
+    for (const Document::Entry& e : row.entries)
+        ASSERT_TRUE(
+            single.Write(e.section, std::optional<std::string_view>(e.key), std::optional<std::string_view>(e.value)));
+    EXPECT_EQ(Hex(batch.Bytes()), Hex(single.Bytes()));
+    EXPECT_EQ(batch.Changed(), single.Changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IniBatch, ::testing::ValuesIn(kBatchRows), named_cases::ByName());
+
 // The 820 learning items of a configuration file, in the order of the item sequence.
 struct Item {
     std::string section, key, value;
@@ -554,19 +651,75 @@ TEST_F(IniTest, ChangeByAnotherProgramIsSeen) {
     EXPECT_EQ(*GetFile(file), "[s]\r\nj=5\r\nk=6\r\n");
 }
 
-TEST_F(IniTest, UnchangedFileIsNotParsedAgain) {
-    // Same size, same time, same inode: the kept copy answers. (This is the price of not
-    // parsing per call; any real change of the file changes its time or its inode.)
-    const std::string file = folder_ / "kept.ini";
-    PutFile(file, "[s]\r\nk=1\r\n");
-    const struct stat st = StatOf(file);
+// A rewrite of the same size that puts the modification time back, as `cp -p`, `rsync -t`,
+// `touch -r` and checkouts do: the kept copy must not stand in for the new file, neither
+// when it is read nor when one key is written over it.
+TEST_F(IniTest, RewriteThatPutsTheTimeBackIsSeen) {
+    const std::string file = folder_ / "restored.ini";
+    auto rewrite = [&](const std::string& bytes) {
+        const struct stat before = StatOf(file);
+        PutFile(file, bytes);
+        const FileTime times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        const struct stat after = StatOf(file);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    };
+    PutFile(file, "[s]\r\nk=1\r\nj=1\r\n");
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "1");
-    PutFile(file, "[s]\r\nk=2\r\n");
-    FileTime same[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
-    EXPECT_EQ(ReadConfigItem(file, "s", "k"), "1");
-    ForgetCachedFiles();
+    rewrite("[s]\r\nk=2\r\nj=2\r\n");
     EXPECT_EQ(ReadConfigItem(file, "s", "k"), "2");
+    EXPECT_EQ(ReadConfigItem(file, "s", "j"), "2");
+
+    // Kept again, then rewritten again: the write starts from the file, not the kept copy.
+    rewrite("[s]\r\nk=2\r\nj=3\r\n");
+    ASSERT_TRUE(WriteConfigItem(file, "s", "k", "4"));
+    EXPECT_EQ(*GetFile(file), "[s]\r\nk=4\r\nj=3\r\n");
+
+    // And so does a whole document edited and saved (as a save of the learning items).
+    int error = 0;
+    ASSERT_NE(platform::ini::LoadDocument(file, false, error), nullptr);
+    rewrite("[s]\r\nk=4\r\nj=5\r\n");
+    std::optional<Document> doc = platform::ini::EditDocument(file, error);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->Write({{"s", "k", "6"}, {"t", "x", "1"}}));
+    ASSERT_TRUE(platform::ini::SaveDocument(file, std::move(*doc), error));
+    EXPECT_EQ(*GetFile(file), "[s]\r\nk=6\r\nj=5\r\n[t]\r\nx=1\r\n");
+}
+
+// The readings of files made through the file layer, counted.
+int gReads = 0;
+ssize_t CountedRead(int fd, void* data, std::size_t size) {
+    ++gReads;
+    return ::read(fd, data, size);
+}
+
+// Our own saves are what the kept copy holds: the rename sets the file's change time, and
+// the kept stamp is the one of the file in place, so the next use reads nothing again.
+TEST_F(IniTest, OwnSaveIsNotReadAgain) {
+    const std::string file = folder_ / "own.ini";
+    PutFile(file, "[s]\r\nk=1\r\n");
+    platform::ini::file::Calls& calls = platform::ini::file::SystemCalls();
+    const platform::ini::file::Calls saved = calls;
+    calls.read = CountedRead;
+    for (const bool unnamed : {true, false}) {
+        calls.unnamedTemporary = unnamed;
+        ASSERT_TRUE(WriteConfigItem(file, "s", "k", unnamed ? "2" : "3"));
+        gReads = 0;
+        EXPECT_EQ(ReadConfigItem(file, "s", "k"), unnamed ? "2" : "3");
+        int error = 0;
+        std::optional<Document> doc = platform::ini::EditDocument(file, error);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->Write({{"s", "j", unnamed ? "5" : "6"}}));
+        ASSERT_TRUE(platform::ini::SaveDocument(file, std::move(*doc), error));
+        EXPECT_EQ(ReadConfigItem(file, "s", "j"), unnamed ? "5" : "6");
+        EXPECT_EQ(gReads, 0) << (unnamed ? "unnamed temporary file" : "named temporary file");
+    }
+    calls = saved;
+    ForgetCachedFiles();
+    EXPECT_EQ(*GetFile(file), "[s]\r\nk=3\r\nj=6\r\n");
 }
 
 TEST_F(IniTest, KeptCopyFollowsManyEdits) {
