@@ -127,7 +127,7 @@ bool QtSerialPort::open() {
 }
 
 QString QtSerialPort::openFailureReason() const {
-    const QString qtReason = port_->errorString();
+    QString qtReason = port_->errorString();
     if (port_->error() != QSerialPort::PermissionError) return qtReason;
     // Both are Qt's "permission" errors, but no group membership helps against them.
     if (qtReason == QSerialPort::tr("Permission error while locking the device")) {

@@ -82,8 +82,9 @@ public:
         const QRect field = proxy()->subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
         painter->save();
         painter->setClipRect(field);
-        proxy()->drawItemText(painter, field, visualAlignment(box->direction, box->textAlignment), box->palette,
-                              box->state & State_Enabled, box->currentText);
+        proxy()->drawItemText(painter, field,
+                              static_cast<int>(visualAlignment(box->direction, box->textAlignment).toInt()),
+                              box->palette, box->state & State_Enabled, box->currentText);
         painter->restore();
     }
 
