@@ -19,7 +19,8 @@ cmake --build build -j "$jobs"
 echo "== clang-tidy (bugprone, performance) on the tool's own code"
 # clang knows only UTF-8 literals (the GBK ones change nothing the checks look at); the
 # compiler's own warnings are the build's business.
-git ls-files -z 'app/*.cpp' 'link/*.cpp' 'programming/*.cpp' 'config/*.cpp' 'ui/*.cpp' 'platform/*.cpp' |
+git ls-files -z 'app/*.cpp' 'session/*.cpp' 'link/*.cpp' 'programming/*.cpp' 'learning_files/*.cpp' 'ui/*.cpp' \
+  'platform/*.cpp' 'text/*.cpp' 'ini/*.cpp' 'devices/*.cpp' 'qt/*.cpp' |
   xargs -0 -P "$jobs" -n 4 clang-tidy -p build --quiet --extra-arg=-fexec-charset=UTF-8 --extra-arg=-w 2>/dev/null
 
 echo "== build and test under sanitizers"

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "app/wiring.h"
-#include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_platform.h"
+#include "qt/qt_text.h"
 
 using platform::qt::QtPlatform;
 

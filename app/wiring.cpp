@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "app/core/commands.h"
-#include "app/core/window.h"
-#include "config/config.h"
-#include "link/serial.h"
+#include "session/commands.h"
+#include "session/window.h"
+#include "learning_files/learning_files.h"
+#include "link/reply_monitor.h"
+#include "link/serial_panel.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
 
@@ -18,7 +19,7 @@ using platform::Platform;
 namespace {
 
 struct Handler {
-    // Module commands, the port button and opening a file: one at a time (see app/core/commands.h).
+    // Module commands, the port button and opening a file: one at a time (see session/commands.h).
     bool exclusive;
     void (*run)(Platform&, const Event&);
 };
@@ -86,7 +87,7 @@ Handler Procedure(ui::Handler h) {
         case H::OnPortButtonClicked:
             return {true, Plain<serial_link::OnPortButtonClicked>};
         case H::OnOpenFileClicked:
-            return {true, Plain<config::OnOpenFileClicked>};
+            return {true, Plain<learning_files::OnOpenFileClicked>};
 
         case H::OnClearLogClicked:
             return {false, Plain<serial_link::OnClearLogClicked>};
@@ -97,15 +98,15 @@ Handler Procedure(ui::Handler h) {
         case H::OnReplyTimerTick:
             return {false, Plain<serial_link::OnReplyTimerTick>};
         case H::OnHelpTimerTick:
-            return {false, Plain<OnHelpTimerTick>};
+            return {false, Plain<session::OnHelpTimerTick>};
         case H::OnReportKindListClosed:
             return {false, Plain<programming::OnReportKindListClosed>};
         case H::OnSaveFileAsClicked:
-            return {false, Plain<config::OnSaveFileAsClicked>};
+            return {false, Plain<learning_files::OnSaveFileAsClicked>};
         case H::OnWindowCreated:
-            return {false, Plain<OnWindowCreated>};
+            return {false, Plain<session::OnWindowCreated>};
         case H::OnWindowDestroying:
-            return {false, Plain<OnWindowDestroying>};
+            return {false, Plain<session::OnWindowDestroying>};
     }
     return {false, nullptr};  // a value outside the enumeration
 }
@@ -148,17 +149,17 @@ void Dispatch(Platform& p, const Event& e) {
         // close arrived in, and the held-off clicks die with the window. The interrupted
         // command learns of it when its pause answers false.
         windowGone = true;
-        ResetCommands();
+        session::ResetCommands();
     }
     if (!h) return;
 
-    // Every Dispatch is entered from the platform's event loop, so a WindowClosed must stop
+    // Every Dispatch is entered from the platform's event loop, so a session::WindowClosed must stop
     // here: it may not travel through the platform. The handler that owns an interrupted
     // command further down the stack is not cut short by this: its own pause answers
-    // false too and throws its own WindowClosed up to its own Dispatch.
+    // false too and throws its own session::WindowClosed up to its own Dispatch.
     try {
         if (h->exclusive) {
-            RunExclusive([&p, run = h->run, e] {
+            session::RunExclusive([&p, run = h->run, e] {
                 // A held-off click runs as if it were made now: not on a button that was
                 // disabled meanwhile (the port failed to open, say), as a real click
                 // on it would not be delivered either.
@@ -170,7 +171,7 @@ void Dispatch(Platform& p, const Event& e) {
         } else {
             h->run(p, e);
         }
-    } catch (const WindowClosed&) {
+    } catch (const session::WindowClosed&) {
         // The command stopped at the pause in which the window went away.
     }
 }

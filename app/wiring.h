@@ -1,6 +1,6 @@
 // Event wiring: control + event -> handler, as the window definition binds them.
 //
-// Over the logic: it names the handlers of link/, programming/, config/ and app/core/, so
+// Over the logic: it names the handlers of link/, programming/, learning_files/ and session/, so
 // none of them may include it; main() hands it to the platform as the event sink.
 #pragma once
 

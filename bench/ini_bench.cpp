@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini/document.h"
-#include "platform/ini/file.h"
-#include "platform/ini/store.h"
+#include "ini/document.h"
+#include "ini/file.h"
+#include "ini/store.h"
 
 namespace {
 
-using platform::ini::Document;
-namespace file = platform::ini::file;
+using ini::Document;
+namespace file = ini::file;
 
 double Milliseconds() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -117,17 +117,17 @@ double Save(const std::string& path, const std::vector<Item>& items, bool& ok) {
     gSyncMs = 0;
     const double start = Milliseconds();
     int error = 0;
-    std::optional<Document> doc = platform::ini::EditDocument(path, error);
-    ok = doc && doc->Write(Entries(items)) && platform::ini::SaveDocument(path, std::move(*doc), error) && ok;
+    std::optional<Document> doc = ini::EditDocument(path, error);
+    ok = doc && doc->Write(Entries(items)) && ini::SaveDocument(path, std::move(*doc), error) && ok;
     return Milliseconds() - start - gSyncMs;
 }
 
 // An open as LoadLearningItems makes it: one reading of the file, the 820 reads.
 double Open(const std::string& path, const std::vector<Item>& items, bool& ok) {
-    platform::ini::ForgetCachedFiles();
+    ini::ForgetCachedFiles();
     const double start = Milliseconds();
     int error = 0;
-    const auto doc = platform::ini::LoadDocument(path, false, error);
+    const auto doc = ini::LoadDocument(path, false, error);
     if (!doc) {
         ok = false;
         return 0;
@@ -195,10 +195,10 @@ int main(int argc, char** argv) {
     std::vector<double> anchor, save, sync, open;
     for (int run = 0; run < kRuns; ++run) {
         ::unlink(path.c_str());
-        platform::ini::ForgetCachedFiles();
+        ini::ForgetCachedFiles();
         Save(path, first, ok);
         anchor.push_back(PerKeyReplace(path, run % 2 ? first : second));
-        platform::ini::ForgetCachedFiles();
+        ini::ForgetCachedFiles();
         save.push_back(Save(path, run % 2 ? second : first, ok));
         sync.push_back(gSyncMs);
         open.push_back(Open(path, run % 2 ? second : first, ok));
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
             const double openMs = Open(hostile, second, none);  // no learning items there yet
             const double openPeak =
                 static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
-            platform::ini::ForgetCachedFiles();
+            ini::ForgetCachedFiles();
             const double saveMs = Save(hostile, second, fine);
             const double syncMs = gSyncMs;
             const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
@@ -261,10 +261,10 @@ int main(int argc, char** argv) {
         // One key, as the port settings are written at shut-down: a reading and one replace.
         InChild([&] {
             const long before = StatusKb("VmRSS:");
-            platform::ini::ForgetCachedFiles();
+            ini::ForgetCachedFiles();
             gSyncMs = 0;
             const double start = Milliseconds();
-            const bool written = platform::ini::WriteConfigItem(hostile, "串口配置", "端口号", "3");
+            const bool written = ini::WriteConfigItem(hostile, "串口配置", "端口号", "3");
             const double ms = Milliseconds() - start - gSyncMs;
             const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
             std::printf("  %-34s one key %7.1f ms %5.2f x%s\n", "", ms, peak, written ? "" : "  (the write failed)");
@@ -286,13 +286,13 @@ int main(int argc, char** argv) {
         });
         InChild([&] {
             const long before = StatusKb("VmRSS:");
-            platform::ini::ForgetCachedFiles();
+            ini::ForgetCachedFiles();
             int error = 0;
-            const bool readOne = platform::ini::LoadDocument(one, false, error) != nullptr;
+            const bool readOne = ini::LoadDocument(one, false, error) != nullptr;
             const double firstPeak =
                 static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
             const double start = Milliseconds();
-            const bool readTwo = platform::ini::LoadDocument(two, false, error) != nullptr;
+            const bool readTwo = ini::LoadDocument(two, false, error) != nullptr;
             const double ms = Milliseconds() - start;
             const double peak = static_cast<double>(StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(size);
             std::printf("  %-34s first %5.2f x   second %7.1f ms %5.2f x%s\n", shape->name, firstPeak, ms, peak,

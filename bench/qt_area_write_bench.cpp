@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/wiring.h"
-#include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_platform.h"
+#include "qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 #include "ui/definition.h"
 

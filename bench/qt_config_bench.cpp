@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/window.h"
+#include "session/window.h"
 #include "app/wiring.h"
-#include "config/config.h"
-#include "platform/qt/qt_platform.h"
+#include "learning_files/learning_files.h"
+#include "qt/qt_platform.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
 
@@ -94,21 +94,21 @@ Run SavesAndOpens(platform::Platform& p, const std::string& folder) {
     for (int round = 0; round < rounds; ++round) {
         const std::string file = folder + "/round" + std::to_string(round) + ".zxqlb";
         FillRows(p, round);
-        app::SetCurrentConfigPath(p, file);
+        session::SetCurrentConfigPath(p, file);
         // The log is emptied each round so that every round appends to the same log.
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
 
-        r.saveNew.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+        r.saveNew.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
         r.saveNewEvents.add(events);
         r.fileBytes = static_cast<std::size_t>(QFileInfo(QString::fromStdString(file)).size());
 
         FillRows(p, round + 100);
-        r.saveChanged.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+        r.saveChanged.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
         r.saveChangedEvents.add(events);
-        r.saveSame.add(Timed([&] { config::SaveLearningItems(p); }, &events));
+        r.saveSame.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
 
         FillRows(p, round + 200);  // the load must overwrite every row
-        r.open.add(Timed([&] { config::LoadLearningItems(p); }, &events));
+        r.open.add(Timed([&] { learning_files::LoadLearningItems(p); }, &events));
         r.openEvents.add(events);
     }
     r.restored = platform::GetText(p, ui::CodeBox(287), Property::EditText) == Code(287, rounds - 1 + 100);

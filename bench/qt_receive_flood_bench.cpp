@@ -34,9 +34,9 @@
 #include <thread>
 
 #include "app/wiring.h"
-#include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_serial.h"
-#include "platform/qt/qt_widgets.h"
+#include "qt/qt_platform.h"
+#include "qt/qt_serial.h"
+#include "qt/qt_widgets.h"
 #include "ui/definition.h"
 
 using platform::qt::QtPlatform;

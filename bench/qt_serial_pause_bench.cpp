@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/qt_platform.h"
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_platform.h"
+#include "qt/qt_serial.h"
 
 using platform::qt::QtPlatform;
 using platform::qt::QtSerialPort;

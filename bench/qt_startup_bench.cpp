@@ -33,7 +33,7 @@
 #include <string>
 
 #include "app/wiring.h"
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_platform.h"
 #include "ui/definition.h"
 
 using platform::qt::QtPlatform;

@@ -28,12 +28,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini/document.h"
-#include "platform/text/gbk.h"
+#include "ini/document.h"
+#include "text/gbk.h"
 
 namespace {
 
-using platform::ini::Document;
+using ini::Document;
 
 void Check(bool condition, const char* what) {
     if (!condition) {
@@ -72,7 +72,7 @@ QLB_MODEL bool Clean(std::string_view s, bool utf16) {
         return false;  // half a character: it would take the next syntax byte
     // In a UTF-16 file every character must be one code unit, or bytes that were one
     // character here could be syntax there.
-    if (utf16 && platform::gbk::ToUtf16(s).size() != chars.size()) return false;
+    if (utf16 && gbk::ToUtf16(s).size() != chars.size()) return false;
     return true;
 }
 
@@ -111,7 +111,7 @@ QLB_MODEL std::string ExpectedValue(std::string_view value, bool utf16) {
         }
         return out;
     }
-    std::u16string u = platform::gbk::ToUtf16(value);
+    std::u16string u = gbk::ToUtf16(value);
     std::size_t b = 0, e = u.size();
     while (b < e && BlankUnit(u[b])) ++b;
     while (e > b && BlankUnit(u[e - 1])) --e;
@@ -119,9 +119,9 @@ QLB_MODEL std::string ExpectedValue(std::string_view value, bool utf16) {
         ++b;
         --e;
     }
-    const std::string gbk = platform::gbk::FromUtf16(std::u16string_view(u).substr(b, e - b));
+    const std::string gbk = gbk::FromUtf16(std::u16string_view(u).substr(b, e - b));
     for (std::size_t i = 0; i < gbk.size();) {
-        const std::size_t len = platform::gbk::CharLength(gbk, i);
+        const std::size_t len = gbk::CharLength(gbk, i);
         if (out.size() + len > 10239) break;
         out.append(gbk, i, len);
         i += len;
@@ -131,7 +131,7 @@ QLB_MODEL std::string ExpectedValue(std::string_view value, bool utf16) {
 
 QLB_MODEL bool HasTrailingBlank(std::string_view value, bool utf16) {
     if (utf16) {
-        const std::u16string u = platform::gbk::ToUtf16(value);
+        const std::u16string u = gbk::ToUtf16(value);
         return !u.empty() && BlankUnit(u.back());
     }
     const auto chars = Chars(value);

@@ -1,7 +1,7 @@
 #include "link/hex.h"
 
-#include "app/core/commands.h"
-#include "platform/text/text.h"
+#include "session/commands.h"
+#include "text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {
@@ -23,7 +23,7 @@ int DigitValue(char c) {
 HexCheckResult CheckHexText(std::string_view text) {
     // Length first: a code over the limit is too long whatever it holds, and a
     // double-byte character counts two toward it.
-    if (platform::TextLength(text) > kMaxCodeBytes) return HexCheckResult::TooLong;
+    if (text::TextLength(text) > kMaxCodeBytes) return HexCheckResult::TooLong;
     for (char c : text) {
         if (DigitValue(c) < 0) return HexCheckResult::NotHex;
     }
@@ -49,7 +49,7 @@ std::string ByteToHexPair(int value) {
 }
 
 bool SendHexFrame(platform::Platform& p, std::string_view hexText) {
-    const std::size_t n = platform::TextLength(hexText);
+    const std::size_t n = text::TextLength(hexText);
     std::string bytes;
     bytes.reserve((n + 1) / 2);
     for (std::size_t i = 0; i < n; i += 2) {
@@ -59,7 +59,7 @@ bool SendHexFrame(platform::Platform& p, std::string_view hexText) {
     if (!p.SendSerialBytes(ui::SerialPort(), bytes)) return false;
     // One millisecond per character gives the module time to take the frame in; nothing
     // from it is awaited. An empty frame has nothing to wait for.
-    if (n > 0) app::Pause(p, static_cast<int>(n));
+    if (n > 0) session::Pause(p, static_cast<int>(n));
     return true;
 }
 

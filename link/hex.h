@@ -21,7 +21,7 @@ std::string ByteToHexPair(int value);
 // Turns the hex text into bytes (two characters a byte, a lone last digit as the high
 // half), writes them on the serial port and, after a successful write only, pauses one
 // millisecond per character. Answers whether the write succeeded.
-// Throws app::WindowClosed when the window was destroyed during the pause.
+// Throws session::WindowClosed when the window was destroyed during the pause.
 bool SendHexFrame(platform::Platform& p, std::string_view hexText);
 
 }  // namespace serial_link

@@ -1,7 +1,7 @@
-#include "link/serial.h"
+#include "link/reply_monitor.h"
 
 #include "link/hex.h"
-#include "platform/text/text.h"
+#include "text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {
@@ -44,11 +44,11 @@ void OnReplyTimerTick(platform::Platform& p) {
 
     const std::string buffer = platform::GetText(p, ui::ReplyBuffer(), Property::EditText);
     // Exactly four bytes in the burst, the second and third 77 88: a panel's answer.
-    if (platform::TextLength(buffer) == kPanelReplyBytes * kByteTextLength &&
-        platform::MidText(buffer, 4, 5) == "77 88") {
-        const std::string keyMode = KeyModeText(platform::MidText(buffer, 10, 2));
+    if (text::TextLength(buffer) == kPanelReplyBytes * kByteTextLength &&
+        text::MidText(buffer, 4, 5) == "77 88") {
+        const std::string keyMode = KeyModeText(text::MidText(buffer, 10, 2));
         // Both lines in one append, so a nearly full log cuts them at one place only.
-        p.AppendEditText(ui::ReceiveLog(), "面板地址为：" + platform::LeftText(buffer, 2) + "\r\n" + keyMode + "\r\n");
+        p.AppendEditText(ui::ReceiveLog(), "面板地址为：" + text::LeftText(buffer, 2) + "\r\n" + keyMode + "\r\n");
     }
 
     platform::SetText(p, ui::ReplyBuffer(), Property::EditText, "");

@@ -1,7 +1,7 @@
-#include "link/serial.h"
+#include "link/serial_panel.h"
 
-#include "app/core/window.h"
-#include "platform/text/text.h"
+#include "session/window.h"
+#include "text/text.h"
 #include "ui/definition.h"
 
 namespace serial_link {
@@ -13,16 +13,16 @@ namespace {
 std::string PortSettingsText(platform::Platform& p) {
     const auto port = ui::SerialPort();
     // Read back from the port control: it has applied its own clamps to what we set.
-    return "状态：串口号:" + platform::ToText(platform::GetInt(p, port, Property::PortNumber)) +
-           ",波特率:" + platform::ToText(platform::GetInt(p, port, Property::PortBaudRate)) +
-           ",数据位:" + platform::ToText(platform::GetInt(p, port, Property::PortDataBits)) +
-           ",停止位:" + platform::ToText(platform::GetInt(p, port, Property::PortStopBits)) +
-           ",奇偶效验:" + platform::ToText(platform::GetInt(p, port, Property::PortParityCheck) != 0);
+    return "状态：串口号:" + text::ToText(platform::GetInt(p, port, Property::PortNumber)) +
+           ",波特率:" + text::ToText(platform::GetInt(p, port, Property::PortBaudRate)) +
+           ",数据位:" + text::ToText(platform::GetInt(p, port, Property::PortDataBits)) +
+           ",停止位:" + text::ToText(platform::GetInt(p, port, Property::PortStopBits)) +
+           ",奇偶效验:" + text::ToText(platform::GetInt(p, port, Property::PortParityCheck) != 0);
 }
 
 void ShowPortOpen(platform::Platform& p) {
     p.SetStatusPartText(ui::StatusBar(), 0, PortSettingsText(p));
-    app::EnableDeviceButtons(p);
+    session::EnableDeviceButtons(p);
     platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
 }
 
@@ -33,7 +33,7 @@ void ShowPortClosedTexts(platform::Platform& p) {
 
 void ShowPortClosed(platform::Platform& p) {
     ShowPortClosedTexts(p);
-    app::DisableDeviceButtons(p);
+    session::DisableDeviceButtons(p);
 }
 
 bool OpenAttempt(platform::Platform& p) { return p.OpenSerialPort(ui::SerialPort()); }
@@ -43,9 +43,9 @@ bool OpenAttempt(platform::Platform& p) { return p.OpenSerialPort(ui::SerialPort
 void OnPortButtonClicked(platform::Platform& p) {
     const auto port = ui::SerialPort();
     platform::SetInt(p, port, Property::PortNumber,
-                     platform::ToInteger(platform::GetText(p, ui::PortNumberBox(), Property::EditText)));
+                     text::ToInteger(platform::GetText(p, ui::PortNumberBox(), Property::EditText)));
     platform::SetInt(p, port, Property::PortBaudRate,
-                     platform::ToInteger(platform::GetText(p, ui::BaudRateBox(), Property::EditText)));
+                     text::ToInteger(platform::GetText(p, ui::BaudRateBox(), Property::EditText)));
 
     // Every attempt closes an open port first, so a click always reopens. One retry at
     // once: a port still being released can refuse the first attempt. A port opened on
@@ -61,7 +61,7 @@ void OnPortLost(platform::Platform& p) {
     // Now, even in the middle of a command, and for good: the area write that is running
     // does not enable the buttons at its end, so the clicks on them held off behind it do
     // nothing, until the port button opens a port again.
-    app::DisableDeviceButtonsForLostPort(p);
+    session::DisableDeviceButtonsForLostPort(p);
 }
 
 void OnTopmostClicked(platform::Platform& p) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ini/store.h"
-#include "platform/text/gbk.h"
-#include "platform/text/text.h"
+#include "ini/store.h"
+#include "text/gbk.h"
+#include "text/text.h"
 
 namespace platform {
 
@@ -30,12 +30,12 @@ void ReportFileFailure(const char* what, const std::string& file, int error) {
 
 std::string AsText(const PropertyValue& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    return ToText(std::get<int>(v));
+    return text::ToText(std::get<int>(v));
 }
 
 int AsInt(const PropertyValue& v) {
     if (const auto* i = std::get_if<int>(&v)) return *i;
-    return ToInteger(std::get<std::string>(v));
+    return text::ToInteger(std::get<std::string>(v));
 }
 
 bool IsTextProperty(Property p) {

@@ -111,7 +111,7 @@ public:
     // The program's directory, GBK, without a trailing separator.
     virtual std::string GetProgramDirectory() = 0;
 
-    // INI access; both implementations use the shared private-profile code (platform/ini/store.h).
+    // INI access; both implementations use the shared private-profile code (ini/store.h).
     std::string ReadConfigItem(const std::string& file, const std::string& section, const std::string& key);
     bool WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& value);
@@ -127,7 +127,7 @@ public:
 void ReportFileFailure(const char* what, const std::string& file, int error);
 
 // The one reading of a property value as a text or a number, for both implementations:
-// a number reads as its decimal text, a text as platform::ToInteger reads it.
+// a number reads as its decimal text, a text as text::ToInteger reads it.
 std::string AsText(const PropertyValue& v);
 int AsInt(const PropertyValue& v);
 // Whether a property holds a text (otherwise a number).

@@ -1,7 +1,7 @@
-#include "app/core/commands.h"
-#include "app/core/window.h"
+#include "session/commands.h"
+#include "session/window.h"
 #include "link/hex.h"
-#include "platform/text/text.h"
+#include "text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
@@ -31,13 +31,13 @@ bool HasFrameFields(int area, int circuit, int state) {
 bool AllCodesPass(Platform& p, int area) {
     for (int entry = 1; entry <= ui::kEntriesPerArea; ++entry) {
         const std::string code = CodeOf(p, ui::RowOf(area, entry));
-        const serial_link::HexCheckResult verdict = serial_link::CheckHexText(platform::RemoveAllBlanks(code));
+        const serial_link::HexCheckResult verdict = serial_link::CheckHexText(text::RemoveAllBlanks(code));
         if (verdict == serial_link::HexCheckResult::Valid) continue;
         const std::string reason = verdict == serial_link::HexCheckResult::TooLong
                                        ? "请检查数据长度\r\n"
                                        : "请检查输入的数据是否为十六进制\r\n";
         // The box offers Cancel too, but either answer ends the write.
-        app::Ask(p, reason + code, MessageButtons::OkCancel, "");
+        session::Ask(p, reason + code, MessageButtons::OkCancel, "");
         return false;
     }
     return true;
@@ -52,13 +52,13 @@ void SendEntries(Platform& p, FrameSender& sender, int area) {
         if (!code.empty() && circuit != 0) {
             const int state =
                 area == kSceneArea ? 0 : platform::GetInt(p, ui::StateChoice(row), Property::ComboSelection);
-            const std::string bare = platform::RemoveAllBlanks(code);
+            const std::string bare = text::RemoveAllBlanks(code);
             // Edited since the test into something that is no longer hex: never send it
             // with its bad digits read as zeros.
             if (serial_link::CheckHexText(bare) == serial_link::HexCheckResult::Valid &&
                 HasFrameFields(area, circuit, state)) {
                 sender.Send(EntryFrame(area, entry, circuit, state, bare));
-                app::Pause(p, 100);
+                session::Pause(p, 100);
             }
         }
         platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, WriteProgress(entry));
@@ -76,59 +76,59 @@ void WriteLearningArea(Platform& p, int area) {
 
     FrameSender sender(p);
     sender.Send(SequenceBeginFrame());
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     sender.Send(AreaBeginFrame(area));
-    app::Pause(p, 100);
+    session::Pause(p, 100);
 
-    const int answer = app::Ask(p, "确认写入", MessageButtons::OkCancel, "");
+    const int answer = session::Ask(p, "确认写入", MessageButtons::OkCancel, "");
 
     if (answer != platform::kAnswerOk) {
         // The module has opened the sequence; close it without entries.
-        app::Pause(p, 30);
+        session::Pause(p, 30);
         sender.Send(AreaEndFrame(area));
-        app::Pause(p, 100);
+        session::Pause(p, 100);
         sender.Send(SequenceEndFrame());
-        app::Pause(p, 100);
+        session::Pause(p, 100);
         // A cancel claims nothing was written, so it keeps its own line even when a
         // frame of it failed.
         AppendLog(p, "\r\n取消学习！\r\n");
-        app::RestoreDeviceButtons(p);
+        session::RestoreDeviceButtons(p);
         return;
     }
 
-    app::DisableDeviceButtons(p);
+    session::DisableDeviceButtons(p);
     SendEntries(p, sender, area);
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     sender.Send(AreaEndFrame(area));
-    app::Pause(p, 200);
+    session::Pause(p, 200);
     sender.Send(SequenceEndFrame());
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 100);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 0);
     if (sender.AllWritten())
-        AppendLog(p, "\r\n区块" + platform::ToText(area) + "发送完成！\r\n");
+        AppendLog(p, "\r\n区块" + text::ToText(area) + "发送完成！\r\n");
     else
         detail::ReportNotAllSent(p);
-    app::RestoreDeviceButtons(p);
+    session::RestoreDeviceButtons(p);
 }
 
 void EraseLearningArea(Platform& p, int area) {
     if (!ValidArea(area)) return;
-    const std::string n = platform::ToText(area);
-    if (app::Ask(p, "确认擦除区块" + n, MessageButtons::OkCancel, "确认擦除") != platform::kAnswerOk) return;
+    const std::string n = text::ToText(area);
+    if (session::Ask(p, "确认擦除区块" + n, MessageButtons::OkCancel, "确认擦除") != platform::kAnswerOk) return;
 
     FrameSender sender(p);
     sender.Send(SequenceBeginFrame());
-    app::Pause(p, 50);
+    session::Pause(p, 50);
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 50);
     sender.Send(AreaEraseFrame(area));
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 100);
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     sender.Send(SequenceEndFrame());
-    app::Pause(p, 50);
+    session::Pause(p, 50);
 
     const bool allWritten = sender.AllWritten();
-    app::Ask(p, allWritten ? "区块" + n + "完成擦除" : detail::NotAllSentText(), MessageButtons::Ok, "完成擦除");
+    session::Ask(p, allWritten ? "区块" + n + "完成擦除" : detail::NotAllSentText(), MessageButtons::Ok, "完成擦除");
     platform::SetInt(p, ui::ProgressBar(), Property::ProgressPosition, 0);
     AppendLog(p, allWritten ? "\r\n区块" + n + "完成擦除！\r\n" : detail::NotAllSentText());
 }

@@ -1,6 +1,6 @@
 #include "programming/command_support.h"
 
-#include "app/core/commands.h"
+#include "session/commands.h"
 #include "link/hex.h"
 #include "ui/definition.h"
 
@@ -19,6 +19,6 @@ const std::string& NotAllSentText() {
 
 void AppendLog(platform::Platform& p, const std::string& text) { p.AppendEditText(ui::ReceiveLog(), text); }
 
-void ReportNotAllSent(platform::Platform& p) { app::ReportFailure(p, NotAllSentText()); }
+void ReportNotAllSent(platform::Platform& p) { session::ReportFailure(p, NotAllSentText()); }
 
 }  // namespace programming::detail

@@ -31,7 +31,7 @@ void AppendLog(platform::Platform& p, const std::string& text);
 
 // Ends a command whose frames did not all go out: the failure line goes to the log, and
 // when the log is too full to take it whole, into a box as well, so that the user learns
-// of it either way. Throws app::WindowClosed when the window went away meanwhile.
+// of it either way. Throws session::WindowClosed when the window went away meanwhile.
 void ReportNotAllSent(platform::Platform& p);
 
 }  // namespace programming::detail

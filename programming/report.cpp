@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/commands.h"
+#include "session/commands.h"
 #include "link/hex.h"
-#include "platform/text/text.h"
+#include "text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
@@ -28,7 +28,7 @@ void FillChannels(Platform& p, int lastChannel) {
     const platform::ControlId channels = ui::ReportChannelChoice();
     p.ClearComboItems(channels);
     p.AddComboItem(channels, "禁用");
-    for (int n = 1; n <= lastChannel; ++n) p.AddComboItem(channels, "第" + platform::ToText(n) + "路");
+    for (int n = 1; n <= lastChannel; ++n) p.AddComboItem(channels, "第" + text::ToText(n) + "路");
 }
 
 void FillStates(Platform& p, const std::vector<std::string>& items) {
@@ -55,7 +55,7 @@ void ReportIf(Platform& p, Test test, Line line) {
                                   TextOf(p, ui::ReportStateChoice())));
     else
         detail::ReportNotAllSent(p);
-    app::Pause(p, 100);
+    session::Pause(p, 100);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void OnReportKindListClosed(Platform& p) {
             FillChannels(p, 1);
             platform::SetInt(p, ui::ReportChannelChoice(), Property::ComboSelection, 1);
             std::vector<std::string> scenes;
-            for (int s = 0; s <= 31; ++s) scenes.push_back(platform::ToText(s) + "号");
+            for (int s = 0; s <= 31; ++s) scenes.push_back(text::ToText(s) + "号");
             FillStates(p, scenes);
             break;
         }

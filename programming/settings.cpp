@@ -1,8 +1,8 @@
 #include <optional>
 
-#include "app/core/commands.h"
+#include "session/commands.h"
 #include "link/hex.h"
-#include "platform/text/text.h"
+#include "text/text.h"
 #include "programming/command_support.h"
 #include "programming/programming.h"
 #include "ui/definition.h"
@@ -24,16 +24,16 @@ using FramePicker = std::optional<SettingFrame> (*)(Platform& p);
 // Every setting is the same sequence around its own frame. The choice is read only after
 // the begin frame's pause, so what counts is what it shows when its frame is built.
 void RunSetting(Platform& p, const std::string& explanation, FramePicker pick) {
-    if (app::Ask(p, explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
+    if (session::Ask(p, explanation, platform::MessageButtons::OkCancel, "") != platform::kAnswerOk) return;
 
     detail::FrameSender sender(p);
     sender.Send(SequenceBeginFrame());
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     if (std::optional<SettingFrame> setting = pick(p)) {
         sender.Send(setting->frame);
         if (sender.AllWritten()) AppendLog(p, setting->logLine);
     }
-    app::Pause(p, 100);
+    session::Pause(p, 100);
     sender.Send(SequenceEndFrame());
     // A failure is never silent, even when the choice had no frame to send.
     if (!sender.AllWritten()) detail::ReportNotAllSent(p);
@@ -50,7 +50,7 @@ std::optional<SettingFrame> ItemFrame(Platform& p, platform::ControlId choice, c
     const std::string item = platform::GetText(p, choice, Property::ComboText);
     if (item.size() != 2 || serial_link::CheckHexText(item) != serial_link::HexCheckResult::Valid) return std::nullopt;
     const int value = serial_link::HexPairToByte(item);
-    return SettingFrame{prefix + item + "BF", lead + platform::ToText(value) + trail};
+    return SettingFrame{prefix + item + "BF", lead + text::ToText(value) + trail};
 }
 
 std::optional<SettingFrame> BaudRateFrame(Platform& p) {

@@ -14,7 +14,7 @@
 #include <deque>
 #include <utility>
 
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_platform.h"
 #include "tests/contract/rig.h"
 #include "tests/support/pty_module.h"
 #include "ui/definition.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/commands.h"
+#include "session/commands.h"
 #include "link/hex.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/named_cases.h"
@@ -155,7 +155,7 @@ TEST_F(SendHexFrameTest, FailedWriteAnswersFalseWithoutPause) {
 TEST_F(SendHexFrameTest, WindowClosedDuringThePauseStopsTheCaller) {
     OpenPort();
     p().CloseWindowAt(p().Now() + 5);
-    EXPECT_THROW(serial_link::SendHexFrame(p(), "FD66666666AAAAAABF"), app::WindowClosed);
+    EXPECT_THROW(serial_link::SendHexFrame(p(), "FD66666666AAAAAABF"), session::WindowClosed);
     EXPECT_EQ(p().writes.size(), 1u);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/window.h"
+#include "session/window.h"
 #include "platform/platform.h"
 #include "programming/programming.h"
 #include "tests/support/fake_platform.h"
@@ -172,7 +172,7 @@ TEST(WriteArea, CancelClosesTheSequenceWithoutEntries) {
     Bench b;
     b.Row(1, 1, 1, 1, "AA");
     // Held off meanwhile by something else: the cancel path still ends enabled.
-    b.p().ScheduleAt(b.p().Now() + 300, [&] { app::DisableDeviceButtons(b.p()); });
+    b.p().ScheduleAt(b.p().Now() + 300, [&] { session::DisableDeviceButtons(b.p()); });
     const long long t0 = b.Write(1, kAnswerCancel);
     EXPECT_EQ(b.Frames(), Bracket(1, {}));
     EXPECT_EQ(b.Times(), (std::vector<long long>{t0, t0 + 118, t0 + 266, t0 + 384}));
@@ -291,7 +291,7 @@ TEST(WriteArea, WindowClosedDuringAPauseStopsTheWriteThere) {
     Bench b;
     b.Row(2, 1, 1, 1, "11");
     b.Row(2, 2, 1, 1, "22");
-    const std::string settings = app::DefaultConfigFile(b.p());
+    const std::string settings = session::DefaultConfigFile(b.p());
     b.p().Type(ui::PortNumberBox(), "5");
     const long long t0 = b.p().Now();
     const long long closeAt = t0 + 236 + 50;  // inside entry 1's pause

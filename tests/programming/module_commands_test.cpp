@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/window.h"
+#include "session/window.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/named_cases.h"
@@ -389,7 +389,7 @@ TEST(WindowClosed, DuringASettingEraseOrReportNothingMoreIsSent) {
         b.ReportKind(0);
         b.p().Choose(ui::ReportChannelChoice(), 1);
         b.p().Choose(ui::ReportStateChoice(), 1);
-        const std::string settings = app::DefaultConfigFile(b.p());
+        const std::string settings = session::DefaultConfigFile(b.p());
         b.p().Type(ui::PortNumberBox(), "7");
         b.p().CloseWindowAt(b.p().Now() + 50);
         b.Click(c.button);

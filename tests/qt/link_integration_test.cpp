@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 
 using platform::qt::QtSerialPort;

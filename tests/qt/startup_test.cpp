@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/ini/store.h"
-#include "platform/qt/qt_style.h"
+#include "ini/store.h"
+#include "qt/qt_style.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 

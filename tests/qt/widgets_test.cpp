@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/qt_widgets.h"
+#include "qt/qt_widgets.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 

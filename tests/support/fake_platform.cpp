@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/commands.h"
-#include "app/core/window.h"
+#include "session/commands.h"
+#include "session/window.h"
 #include "app/wiring.h"
-#include "platform/text/gbk.h"
+#include "text/gbk.h"
 #include "ui/definition.h"
 
 namespace fake {
@@ -507,7 +507,7 @@ void FakePlatform::Type(ControlId edit, const std::string& text) {
     std::string typed = text;
     if (c.def->upperCase) {
         for (std::size_t pos = 0; pos < typed.size();) {
-            std::size_t len = platform::gbk::CharLength(typed, pos);
+            std::size_t len = gbk::CharLength(typed, pos);
             if (len == 1 && typed[pos] >= 'a' && typed[pos] <= 'z')
                 typed[pos] = static_cast<char>(typed[pos] - 'a' + 'A');
             pos += len;
@@ -568,9 +568,9 @@ namespace {
 
 // What a new process starts with: no globals set, no command running or queued.
 void ResetProcessState() {
-    app::ResetCommands();
-    app::TitlePrefix.clear();
-    app::CurrentConfigPath.clear();
+    session::ResetCommands();
+    session::TitlePrefix.clear();
+    session::CurrentConfigPath.clear();
 }
 
 void CheckNoTouchAfterClose(const FakePlatform& p) {

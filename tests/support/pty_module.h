@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices/serial_ports.h"
+#include "devices/serial_ports.h"
 
 namespace sim {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/core/commands.h"
-#include "app/core/window.h"
+#include "session/commands.h"
+#include "session/window.h"
 #include "app/wiring.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 using platform::qt::QtPlatform;
 
@@ -29,7 +29,7 @@ QtRun::QtRun(platform::SerialDeviceDirs dirs) : dirs_(std::move(dirs)) {
 QtRun::~QtRun() {
     close();
     platform_.reset();
-    app::ResetCommands();
+    session::ResetCommands();
 }
 
 QString QtRun::path(const QString& name) const { return temp_.path() + u'/' + name; }
@@ -52,9 +52,9 @@ void QtRun::restart() {
 
 // A new process: no globals, no command running or queued, a new window.
 void QtRun::startRun() {
-    app::ResetCommands();
-    app::TitlePrefix.clear();
-    app::CurrentConfigPath.clear();
+    session::ResetCommands();
+    session::TitlePrefix.clear();
+    session::CurrentConfigPath.clear();
     events.clear();
     platform_ = std::make_unique<QtPlatform>(dir_, dirs_);
     // Tests run without QApplication::exec(); the one that checks quitting turns it back on.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/qt/qt_platform.h"
+#include "qt/qt_platform.h"
 
 namespace qttest {
 

@@ -1,0 +1,77 @@
+#include "session/commands.h"
+
+#include <deque>
+#include <utility>
+
+#include "ui/definition.h"
+
+namespace session {
+
+namespace {
+
+bool running = false;
+std::deque<std::function<void()>> waiting;
+// Bumped by ResetCommands, so a runner that outlives a reset (the window closed under its
+// command) leaves the new state alone when it unwinds.
+unsigned long long epoch = 0;
+
+}  // namespace
+
+void Pause(platform::Platform& p, int ms) {
+    if (!p.WaitWithMessages(ms)) throw WindowClosed{};
+}
+
+int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons buttons, const std::string& caption) {
+    const int answer = p.ShowMessageBox(text, buttons, caption);
+    // A pause of 0 returns at once; its answer tells whether the window is still there.
+    Pause(p, 0);
+    return answer;
+}
+
+void ReportFailure(platform::Platform& p, const std::string& line) {
+    // The log takes what fits and drops the rest; what it actually took tells.
+    const auto log = ui::ReceiveLog();
+    const std::size_t before = platform::GetText(p, log, platform::Property::EditText).size();
+    p.AppendEditText(log, line);
+    const std::size_t after = platform::GetText(p, log, platform::Property::EditText).size();
+    if (after >= before + line.size()) return;
+    Ask(p, line, platform::MessageButtons::Ok, "");
+}
+
+void RunExclusive(std::function<void()> command) {
+    if (running) {
+        waiting.push_back(std::move(command));
+        return;
+    }
+    running = true;
+    const unsigned long long mine = epoch;
+    try {
+        command();
+        // Commands clicked meanwhile run here, one after another, in click order; each may
+        // queue further ones.
+        while (epoch == mine && !waiting.empty()) {
+            std::function<void()> next = std::move(waiting.front());
+            waiting.pop_front();
+            next();
+        }
+    } catch (...) {
+        // A command that did not end normally (the window closed under it) takes the held-off
+        // clicks with it: they were meant for a window that is gone.
+        if (epoch == mine) {
+            waiting.clear();
+            running = false;
+        }
+        throw;
+    }
+    if (epoch == mine) running = false;
+}
+
+bool CommandRunning() { return running; }
+
+void ResetCommands() {
+    waiting.clear();
+    running = false;
+    ++epoch;
+}
+
+}  // namespace session
