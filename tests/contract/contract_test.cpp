@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,47 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OkOk", MessageButtons::Ok, BoxAction::PressOk, platform::kAnswerOk},
         BoxCase{"OkEscape", MessageButtons::Ok, BoxAction::PressEscape, platform::kAnswerOk},
         BoxCase{"OkCloseBox", MessageButtons::Ok, BoxAction::CloseBox, platform::kAnswerOk}),
+    named_cases::ByName());
+
+// What a file dialog answers and leaves behind, as the user typed or cancelled. Names are
+// typed as paths into the rig's folder, which holds old.zxqlb; the dialog proposes it.
+struct FileDialogCase {
+    const char* name;
+    int kind;                          // DialogKind: 0 open, 1 save
+    std::optional<std::string> typed;  // nullopt: cancelled
+    int answer;
+    std::string chosen;  // DialogFileName afterwards, in the folder
+};
+
+class ContractFileDialog : public Contract, public ::testing::WithParamInterface<FileDialogCase> {};
+
+TEST_P(ContractFileDialog, TakesTheTypedNameWithTheDefaultExtensionAndKeepsItsSettings) {
+    const FileDialogCase& c = GetParam();
+    const auto dlg = ui::FileDialog();
+    const std::string folder = rig->Folder() + "/";
+    std::ofstream(folder + "old.zxqlb") << "[x]\r\n";
+    platform::SetInt(p, dlg, Property::DialogKind, c.kind);
+    platform::SetText(p, dlg, Property::DialogDefaultExtension, ".zxqlb");
+    platform::SetText(p, dlg, Property::DialogFileName, folder + "old.zxqlb");
+
+    rig->AnswerNextFileDialog(c.typed ? std::optional<std::string>(folder + *c.typed) : std::nullopt);
+    EXPECT_EQ(p.ShowFileDialog(dlg), c.answer);
+    EXPECT_EQ(platform::GetText(p, dlg, Property::DialogFileName), folder + c.chosen);
+    EXPECT_EQ(platform::GetInt(p, dlg, Property::DialogKind), c.kind);
+    EXPECT_EQ(platform::GetText(p, dlg, Property::DialogDefaultExtension), ".zxqlb");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ContractFileDialog,
+    ::testing::Values(FileDialogCase{"SaveAddsTheDefaultExtension", 1, "neu", 1, "neu.zxqlb"},
+                      FileDialogCase{"SaveKeepsTheDefaultExtension", 1, "neu.zxqlb", 1, "neu.zxqlb"},
+                      FileDialogCase{"SaveKeepsAnotherExtension", 1, "neu.txt", 1, "neu.txt"},
+                      // Chinese names come back as GBK.
+                      FileDialogCase{"SaveOfAChineseName", 1, "\xd1\xa7\xcf\xb0", 1, "\xd1\xa7\xcf\xb0.zxqlb"},
+                      FileDialogCase{"OpenTakesAnExistingFile", 0, "old.zxqlb", 1, "old.zxqlb"},
+                      FileDialogCase{"OpenAddsTheDefaultExtension", 0, "old", 1, "old.zxqlb"},
+                      FileDialogCase{"SaveCancelled", 1, std::nullopt, 0, "old.zxqlb"},
+                      FileDialogCase{"OpenCancelled", 0, std::nullopt, 0, "old.zxqlb"}),
     named_cases::ByName());
 
 TEST_F(Contract, WhileABoxIsOpenTicksAndBytesAreHandledButClicksAreNot) {

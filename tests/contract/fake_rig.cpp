@@ -1,5 +1,9 @@
 // The contract rig on the in-memory platform: virtual time, scripted user, recorded port.
+#include <stdlib.h>
+
 #include <deque>
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "tests/contract/rig.h"
@@ -10,9 +14,29 @@ namespace contract {
 
 namespace {
 
+// A fresh folder under /tmp, removed at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/qlb-contract-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 class FakeRig : public Rig {
 public:
-    FakeRig() : p_("/nonexistent") {
+    FakeRig() : p_(folder_.path()) {
         p_.onMessageBox = [this](const fake::MessageBoxCall& call) {
             Answer a{BoxAction::PressOk, {}};
             if (!answers_.empty()) {
@@ -60,6 +84,12 @@ public:
     void AnswerNextBox(BoxAction action, std::function<void()> whileOpen) override {
         answers_.push_back({action, std::move(whileOpen)});
     }
+    std::string Folder() override { return folder_.path(); }
+    // The in-memory dialog takes a typed name as the real one does; it answers in turn.
+    void AnswerNextFileDialog(std::optional<std::string> typedName) override {
+        p_.fileDialogAnswers.push_back(std::move(typedName));
+    }
+
     void ModuleSends(const std::string& bytes) override { p_.Receive(bytes); }
     std::string ModuleReceived(std::size_t) override {
         const std::string all = p_.SentBytes();
@@ -78,6 +108,7 @@ private:
         BoxAction action;
         std::function<void()> whileOpen;
     };
+    TempFolder folder_;
     fake::FakePlatform p_;
     std::deque<Answer> answers_;
     std::size_t taken_ = 0;

@@ -2,6 +2,7 @@
 // and keys through QTest, and a module simulator on a pseudo-terminal as port number 1.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,7 +17,9 @@
 
 #include "qt/qt_platform.h"
 #include "tests/contract/rig.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/pty_module.h"
+#include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
 using platform::qt::QtPlatform;
@@ -74,6 +77,23 @@ public:
     void AnswerNextBox(BoxAction action, std::function<void()> whileOpen) override {
         answers_.push_back({action, std::move(whileOpen)});
         if (answers_.size() == 1) Arm();
+    }
+
+    std::string Folder() override { return temp_.path().toStdString(); }
+    void AnswerNextFileDialog(std::optional<std::string> typedName) override {
+        qttest::WhenModal<QFileDialog>([typed = std::move(typedName)](QFileDialog* d) {
+            if (!typed) {
+                qttest::Cancel(d);
+                return;
+            }
+            qttest::TypeName(d, qttest::FromGbk(*typed));
+            if (!qttest::Confirm(d)) ADD_FAILURE() << "the file dialog did not take " << *typed;
+            // A dialog still up after its answer would hang the test: take it away.
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the file dialog stayed open after " << *typed;
+                d->reject();
+            }
+        });
     }
 
     void ModuleSends(const std::string& bytes) override { module_.send(bytes); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     virtual void CloseWindow() = 0;
     // The next message box shown is answered so; whileOpen runs first, while it is up.
     virtual void AnswerNextBox(BoxAction action, std::function<void()> whileOpen = {}) = 0;
+
+    // A folder of the rig's own, there for the test's files (an ASCII path, so its GBK and
+    // native forms are the same).
+    virtual std::string Folder() = 0;
+    // The next file dialog shown is answered so: typedName (GBK, a path) typed into its name
+    // field and confirmed with its Open or Save button; nullopt: its Cancel button.
+    virtual void AnswerNextFileDialog(std::optional<std::string> typedName) = 0;
 
     // The module on port number 1: bytes towards the tool, and what the tool has sent
     // (waiting a few seconds for at least n bytes; each byte is returned once).

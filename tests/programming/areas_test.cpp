@@ -30,19 +30,9 @@ TEST(WriteProgress, PositionsOfTheFortyOneEntries) {
 
 // ---- the commands, through the window's buttons ----
 
-// One started window with the port open, so the device buttons are enabled.
-class Bench {
+// The port-open window, with the rows and clicks the area commands take.
+class Bench : public fake::PortOpenBench {
 public:
-    Bench() {
-        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
-        p().Click(ui::PortButton());
-        EXPECT_TRUE(p().PortOpen());
-        EXPECT_FALSE(p().Disabled(ui::WriteButton(1)));
-    }
-
-    fake::FakePlatform& p() { return h_.p(); }
-    const std::string& dir() const { return h_.dir(); }
-
     void Row(int area, int entry, int circuit, int state, const std::string& code) {
         const int row = ui::RowOf(area, entry);
         p().Choose(ui::CircuitChoice(row), circuit);
@@ -50,32 +40,20 @@ public:
         p().Type(ui::CodeBox(row), code);
     }
 
-    // Clicks with the first box answered as given; answers the time of the click.
-    long long Click(platform::ControlId button, int answer) {
-        p().messageBoxAnswers = {answer};
-        const long long t0 = p().Now();
-        p().Click(button);
-        return t0;
-    }
-    long long Write(int area, int answer = kAnswerOk) { return Click(ui::WriteButton(area), answer); }
-    long long Erase(int area, int answer = kAnswerOk) { return Click(ui::EraseButton(area), answer); }
+    // The first box answered as given.
+    long long Write(int area, int answer = kAnswerOk) { return Click(ui::WriteButton(area), {answer}); }
+    long long Erase(int area, int answer = kAnswerOk) { return Click(ui::EraseButton(area), {answer}); }
 
-    std::vector<std::string> Frames() { return p().WrittenHex(); }
-    std::vector<long long> Times() { return p().WriteTimes(); }
     std::vector<int> Progress() {
         std::vector<int> out;
         for (const auto& entry : p().progressHistory) out.push_back(entry.second);
         return out;
     }
-    std::string Log() { return p().Text(ui::ReceiveLog()); }
     bool AllDeviceButtonsDisabled(bool disabled) {
         for (platform::ControlId b : ui::DeviceButtons())
             if (p().Disabled(b) != disabled) return false;
         return true;
     }
-
-private:
-    fake::Harness h_;
 };
 
 std::vector<std::string> Bracket(int area, const std::vector<std::string>& entries) {

@@ -27,25 +27,9 @@ const std::string kEnd = "FD66666666AAAABBBF";
 
 ControlId Button(const char* name) { return ui::Find(name); }
 
-// One started window with the port open, so the device buttons are enabled.
-class Bench {
+// The port-open window, with what the module commands' tests add.
+class Bench : public fake::PortOpenBench {
 public:
-    Bench() {
-        p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
-        p().Click(ui::PortButton());
-        EXPECT_TRUE(p().PortOpen());
-    }
-    fake::FakePlatform& p() { return h_.p(); }
-
-    long long Click(ControlId button, std::deque<int> answers = {kAnswerOk}) {
-        p().messageBoxAnswers = std::move(answers);
-        const long long t0 = p().Now();
-        p().Click(button);
-        return t0;
-    }
-    std::vector<std::string> Frames() { return p().WrittenHex(); }
-    std::vector<long long> Times() { return p().WriteTimes(); }
-    std::string Log() { return p().Text(ui::ReceiveLog()); }
     void Forget() {
         p().writes.clear();
         p().messageBoxes.clear();
@@ -56,9 +40,6 @@ public:
         p().Choose(ui::ReportKindChoice(), kind);
         p().CloseList(ui::ReportKindChoice());
     }
-
-private:
-    fake::Harness h_;
 };
 
 // ---- settings ----

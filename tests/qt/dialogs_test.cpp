@@ -1,11 +1,9 @@
 // Message boxes and the file dialog, answered from the test as a user would.
 #include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
@@ -13,6 +11,7 @@
 
 #include <string>
 
+#include "tests/support/dialog_user.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
 
@@ -20,8 +19,11 @@ using platform::EventKind;
 using platform::MessageButtons;
 using platform::Property;
 using platform::qt::QtPlatform;
+using qttest::Confirm;
+using qttest::ConfirmButton;
 using qttest::Gbk;
 using qttest::QtRun;
+using qttest::TypeName;
 using qttest::WhenModal;
 
 namespace {
@@ -30,49 +32,6 @@ void Touch(const QString& path) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[x]\r\n");
-}
-
-// Types a name into the dialog's name field as the user would: with the field focused,
-// the dialog's own late updates (its folder listing arriving) leave the typed text alone.
-void TypeName(QFileDialog* d, const QString& name) {
-    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!edit) return;
-    d->activateWindow();
-    edit->setFocus();
-    (void)QTest::qWaitFor([edit] { return edit->hasFocus(); }, 3000);
-    edit->selectAll();
-    // Keys for ASCII, an input method's commit for the rest (Chinese is not typed key by key).
-    for (const QChar c : name) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(edit, QString(c));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QCoreApplication::sendEvent(edit, &commit);
-        }
-    }
-}
-
-QAbstractButton* ConfirmButton(QFileDialog* d) {
-    auto* buttons = d->findChild<QDialogButtonBox*>();
-    if (!buttons) return nullptr;
-    for (QAbstractButton* b : buttons->buttons())
-        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) return b;
-    return nullptr;
-}
-
-// Presses the dialog's Open or Save button, as the user would. When it cannot be pressed
-// the dialog is cancelled, so that a failing test never hangs in it.
-bool Confirm(QFileDialog* d) {
-    QAbstractButton* b = ConfirmButton(d);
-    // The dialog enables the button once its folder listing has caught up.
-    if (b) (void)QTest::qWaitFor([b] { return b->isEnabled(); }, 5000);
-    if (!b || !b->isEnabled()) {
-        d->reject();
-        return false;
-    }
-    b->click();
-    return true;
 }
 
 }  // namespace

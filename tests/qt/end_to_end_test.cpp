@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSerialPort>
@@ -20,12 +21,14 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qt/qt_serial.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
@@ -250,17 +253,8 @@ void Press(QtPlatform& p, ControlId button) {
 class Boxes {
 public:
     void answer(const QString& text, QMessageBox::StandardButton button = QMessageBox::Ok) {
-        qttest::WhenModalWidget(
-            [text](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                return box && box->text() == text;
-            },
-            [this, button](QWidget* w) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                seen_ << box->windowTitle() + u'|' + box->text();
-                box->button(button)->click();
-            },
-            5000);
+        qttest::AnswerBox(
+            text, button, [this](QMessageBox* box) { seen_ << box->windowTitle() + u'|' + box->text(); }, 5000);
     }
     QStringList take() {
         QStringList s = seen_;
@@ -322,377 +316,404 @@ const QString kPrefix = QStringLiteral("QLB控制中心配置程序_V1.3   ");
 
 }  // namespace
 
+// One user's road, step by step: one window for the whole road, started once; each step
+// goes on from where the one before left the window, the port, the module and the folder.
+// A failing step is named in the report, and the steps after it are skipped, since what
+// they would check rests on it.
 class EndToEndTest : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<sim::PtyModule> module_;
+    std::unique_ptr<sim::PtyDeviceDir> devices_;
+    std::unique_ptr<QtRun> run_;
+    Boxes boxes_;
+    // When the tool's port finished each write, seen from the GUI thread.
+    std::vector<sim::ReceivedByte> written_;
+    QString folder_, settingsFile_, savedFile_;
+    // Each command sent so far with its offset on the wire, what the wire must hold, and
+    // what the log must show.
+    std::vector<std::pair<std::size_t, Command>> sent_;
+    std::string expectedWire_;
+    QString expectedLog_;
+    const Command writeArea1_ = AreaWrite(1, {{1, "F7F4010C0112AB34"}, {3, "F7F4034000A1B2"}, {41, "F7F4290101FF"}});
+    QStringList passed_;  // the steps that passed so far
+    bool stepRuns_ = false;
+
+    // The step declared just before `step` ("" for the first).
+    QString StepBefore(const QString& step) const {
+        QString before;
+        const QMetaObject* meta = metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QString name = QString::fromLatin1(meta->method(i).name());
+            if (!name.startsWith(QStringLiteral("step"))) continue;
+            if (name == step) return before;
+            before = name;
+        }
+        return before;
+    }
+
+    sim::PtyModule& module() { return *module_; }
+    QtPlatform& p() { return run_->p(); }
+
+    void expectCommand(const Command& c) {
+        sent_.emplace_back(expectedWire_.size(), c);
+        expectedWire_ += Bytes(c);
+    }
+    std::string wireSoFar() {
+        module().waitForBytes(expectedWire_.size(), 3s);
+        std::this_thread::sleep_for(20ms);  // nothing more may follow
+        return module().receivedBytes();
+    }
+
+    // Presses `button` and answers the file dialog it opens with `name` in the program
+    // folder, typed as a user does; the dialog must have taken it.
+    void chooseFile(const QString& button, const QString& name, FileDialogSeen* dialog) {
+        AnswerFileDialog(folder_, name, dialog);
+        Press(p(), Named(button));
+        QVERIFY(dialog->answered);
+        QVERIFY(dialog->nameBoxFocused);
+        QVERIFY2(dialog->acceptEnabled, "the file dialog's button stayed disabled");
+        QVERIFY2(dialog->closedByAnswer, "the file dialog did not take the typed name");
+    }
+
 private slots:
-    void oneUsersRoad() {
-        sim::PtyModule module;
-        sim::PtyDeviceDir devices(module.slavePath());
-        QtRun run(devices.dirs());
-        Boxes boxes;
-        // When the tool's port finished each write, seen from the GUI thread.
-        std::vector<sim::ReceivedByte> written;
-        QObject::connect(run.p().serialPort(ui::SerialPort())->findChild<QSerialPort*>(), &QSerialPort::bytesWritten,
-                         [&](qint64 n) {
+    void initTestCase() {
+        module_ = std::make_unique<sim::PtyModule>();
+        devices_ = std::make_unique<sim::PtyDeviceDir>(module().slavePath());
+        run_ = std::make_unique<QtRun>(devices_->dirs());
+        QObject::connect(p().serialPort(ui::SerialPort())->findChild<QSerialPort*>(), &QSerialPort::bytesWritten,
+                         [this](qint64 n) {
                              const auto now = sim::Clock::now();
-                             for (qint64 i = 0; i < n; ++i) written.push_back({now, 0});
+                             for (qint64 i = 0; i < n; ++i) written_.push_back({now, 0});
                          });
-        const QString folder = QString::fromStdString(run.dir());
-        const QString settingsFile = run.path(QStringLiteral("配置.qlb"));
+        folder_ = QString::fromStdString(run_->dir());
+        settingsFile_ = run_->path(QStringLiteral("配置.qlb"));
+        savedFile_ = run_->path(QStringLiteral("客厅.zxqlb"));
+    }
 
-        // ---- fresh start
-        {
-            QtPlatform& p = run.p();
-            QCOMPARE(Caption(p), kPrefix + folder + QStringLiteral("/配置.qlb"));
-            QCOMPARE(p.window()->windowTitle(), Caption(p));
-            QCOMPARE(As<QTabWidget>(p, ui::Tabs())->currentIndex(), 7);
-            QCOMPARE(As<QTabWidget>(p, ui::Tabs())->tabText(7), QStringLiteral("使用说明"));
-            QCOMPARE(FromGbk(platform::GetText(p, ui::StatusBar(), Property::EditText)),
-                     QStringLiteral("状态：串口未打开..."));
-            QVERIFY(!p.widget(ui::WriteButton(1))->isEnabled());
-        }
+    // A step runs only on the road the step before it left: after a failure, and when a
+    // step is picked out to run alone, the steps it goes on from have not passed.
+    void init() {
+        stepRuns_ = false;
+        const QString before = StepBefore(QString::fromLatin1(QTest::currentTestFunction()));
+        if (!before.isEmpty() && !passed_.contains(before))
+            QSKIP(qPrintable(QStringLiteral("it goes on from %1, which did not pass").arg(before)));
+        stepRuns_ = true;
+    }
 
-        // ---- open the port from the serial panel
-        {
-            QtPlatform& p = run.p();
-            TypeInto(p, ui::PortNumberBox(), QStringLiteral("1"));
-            TypeInto(p, ui::BaudRateBox(), QStringLiteral("9600"));
-            auto* portButton = As<QPushButton>(p, ui::PortButton());
-            QCOMPARE(portButton->text(), QStringLiteral("启动"));
-            QTest::mouseClick(portButton, Qt::LeftButton);
-            QCOMPARE(FromGbk(platform::GetText(p, ui::StatusBar(), Property::EditText)),
-                     QStringLiteral("状态：串口号:1,波特率:9600,数据位:8,停止位:1,奇偶效验:假"));
-            QCOMPARE(portButton->text(), QStringLiteral("关闭"));
-            QVERIFY(p.widget(ui::WriteButton(1))->isEnabled());
-            QVERIFY(p.serialPort(ui::SerialPort())->isOpen());
-        }
+    void cleanup() {
+        if (stepRuns_ && !QTest::currentTestFailed()) passed_ << QString::fromLatin1(QTest::currentTestFunction());
+    }
 
-        // ---- rows of area 1 (switches) and area 7 (scenes)
-        {
-            QtPlatform& p = run.p();
-            ShowPage(p, 0);
-            QCOMPARE(As<QTabWidget>(p, ui::Tabs())->currentIndex(), 0);
-            TypeInto(p, ui::CodeBox(1), QStringLiteral("12ab34"));
-            As<QComboBox>(p, ui::CircuitChoice(1))->setCurrentIndex(12);  // 第12路, state stays 开
-            TypeInto(p, ui::CodeBox(2), QStringLiteral("99"));            // circuit stays 禁用: not sent
-            TypeInto(p, ui::CodeBox(3), QStringLiteral("a1 b2"));
-            As<QComboBox>(p, ui::CircuitChoice(3))->setCurrentIndex(64);  // 第64路
-            As<QComboBox>(p, ui::StateChoice(3))->setCurrentIndex(0);     // 关
-            TypeInto(p, ui::CodeBox(41), QStringLiteral("ff"));
-            As<QComboBox>(p, ui::CircuitChoice(41))->setCurrentIndex(1);
-            QCOMPARE(As<QLineEdit>(p, ui::CodeBox(1))->text(), QStringLiteral("12AB34"));
-            QCOMPARE(As<QLineEdit>(p, ui::CodeBox(3))->text(), QStringLiteral("A1 B2"));
-            QCOMPARE(As<QComboBox>(p, ui::CircuitChoice(3))->currentText(), QStringLiteral("第64路"));
+    void cleanupTestCase() {
+        run_.reset();
+        devices_.reset();
+        module_.reset();
+    }
 
-            ShowPage(p, 6);
-            TypeInto(p, ui::CodeBox(247), QStringLiteral("c0ffee"));
-            QTest::keyClick(p.widget(ui::CircuitChoice(247)), Qt::Key_Down);  // 禁用 -> 0号
-            TypeInto(p, ui::CodeBox(287), QStringLiteral("a5"));
-            QTest::keyClick(p.widget(ui::CircuitChoice(287)), Qt::Key_End);  // 31号
-            QCOMPARE(As<QLineEdit>(p, ui::CodeBox(247))->text(), QStringLiteral("C0FFEE"));
-            QCOMPARE(As<QComboBox>(p, ui::CircuitChoice(247))->currentText(), QStringLiteral("0号"));
-            QCOMPARE(As<QComboBox>(p, ui::CircuitChoice(287))->currentText(), QStringLiteral("31号"));
-        }
+    void step01_startsFreshOnTheGuidePage() {
+        QCOMPARE(Caption(p()), kPrefix + folder_ + QStringLiteral("/配置.qlb"));
+        QCOMPARE(p().window()->windowTitle(), Caption(p()));
+        QCOMPARE(As<QTabWidget>(p(), ui::Tabs())->currentIndex(), 7);
+        QCOMPARE(As<QTabWidget>(p(), ui::Tabs())->tabText(7), QStringLiteral("使用说明"));
+        QCOMPARE(FromGbk(platform::GetText(p(), ui::StatusBar(), Property::EditText)),
+                 QStringLiteral("状态：串口未打开..."));
+        QVERIFY(!p().widget(ui::WriteButton(1))->isEnabled());
+    }
 
-        std::vector<std::pair<std::size_t, Command>> sent;  // each command with its offset on the wire
-        std::string expectedWire;
-        QString expectedLog;
-        auto expectCommand = [&](const Command& c) {
-            sent.emplace_back(expectedWire.size(), c);
-            expectedWire += Bytes(c);
+    void step02_opensThePortFromTheSerialPanel() {
+        TypeInto(p(), ui::PortNumberBox(), QStringLiteral("1"));
+        TypeInto(p(), ui::BaudRateBox(), QStringLiteral("9600"));
+        auto* portButton = As<QPushButton>(p(), ui::PortButton());
+        QCOMPARE(portButton->text(), QStringLiteral("启动"));
+        QTest::mouseClick(portButton, Qt::LeftButton);
+        QCOMPARE(FromGbk(platform::GetText(p(), ui::StatusBar(), Property::EditText)),
+                 QStringLiteral("状态：串口号:1,波特率:9600,数据位:8,停止位:1,奇偶效验:假"));
+        QCOMPARE(portButton->text(), QStringLiteral("关闭"));
+        QVERIFY(p().widget(ui::WriteButton(1))->isEnabled());
+        QVERIFY(p().serialPort(ui::SerialPort())->isOpen());
+    }
+
+    void step03_typesRowsOfAreas1And7() {
+        // Area 1 (switches).
+        ShowPage(p(), 0);
+        QCOMPARE(As<QTabWidget>(p(), ui::Tabs())->currentIndex(), 0);
+        TypeInto(p(), ui::CodeBox(1), QStringLiteral("12ab34"));
+        As<QComboBox>(p(), ui::CircuitChoice(1))->setCurrentIndex(12);  // 第12路, state stays 开
+        TypeInto(p(), ui::CodeBox(2), QStringLiteral("99"));            // circuit stays 禁用: not sent
+        TypeInto(p(), ui::CodeBox(3), QStringLiteral("a1 b2"));
+        As<QComboBox>(p(), ui::CircuitChoice(3))->setCurrentIndex(64);  // 第64路
+        As<QComboBox>(p(), ui::StateChoice(3))->setCurrentIndex(0);     // 关
+        TypeInto(p(), ui::CodeBox(41), QStringLiteral("ff"));
+        As<QComboBox>(p(), ui::CircuitChoice(41))->setCurrentIndex(1);
+        QCOMPARE(As<QLineEdit>(p(), ui::CodeBox(1))->text(), QStringLiteral("12AB34"));
+        QCOMPARE(As<QLineEdit>(p(), ui::CodeBox(3))->text(), QStringLiteral("A1 B2"));
+        QCOMPARE(As<QComboBox>(p(), ui::CircuitChoice(3))->currentText(), QStringLiteral("第64路"));
+
+        // Area 7 (scenes).
+        ShowPage(p(), 6);
+        TypeInto(p(), ui::CodeBox(247), QStringLiteral("c0ffee"));
+        QTest::keyClick(p().widget(ui::CircuitChoice(247)), Qt::Key_Down);  // 禁用 -> 0号
+        TypeInto(p(), ui::CodeBox(287), QStringLiteral("a5"));
+        QTest::keyClick(p().widget(ui::CircuitChoice(287)), Qt::Key_End);  // 31号
+        QCOMPARE(As<QLineEdit>(p(), ui::CodeBox(247))->text(), QStringLiteral("C0FFEE"));
+        QCOMPARE(As<QComboBox>(p(), ui::CircuitChoice(247))->currentText(), QStringLiteral("0号"));
+        QCOMPARE(As<QComboBox>(p(), ui::CircuitChoice(287))->currentText(), QStringLiteral("31号"));
+    }
+
+    void step04_writesBothAreasAnsweredOk() {
+        ShowPage(p(), 0);
+        boxes_.answer(QStringLiteral("确认写入"));
+        Press(p(), ui::WriteButton(1));
+        QCOMPARE(boxes_.take(), QStringList{QStringLiteral("信息：|确认写入")});
+        expectCommand(writeArea1_);
+        QCOMPARE(wireSoFar(), expectedWire_);
+        expectedLog_ += QStringLiteral("\r\n区块1发送完成！\r\n");
+        QCOMPARE(LogText(p()), expectedLog_);
+        QCOMPARE(As<QProgressBar>(p(), ui::ProgressBar())->value(), 0);
+        QVERIFY(p().widget(ui::WriteButton(1))->isEnabled());
+
+        ShowPage(p(), 6);
+        boxes_.answer(QStringLiteral("确认写入"));
+        Press(p(), ui::WriteButton(7));
+        QCOMPARE(boxes_.take().size(), 1);
+        expectCommand(AreaWrite(7, {{1, "F7F4010100C0FFEE"}, {41, "F7F429011FA5"}}));
+        QCOMPARE(wireSoFar(), expectedWire_);
+        expectedLog_ += QStringLiteral("\r\n区块7发送完成！\r\n");
+        QCOMPARE(LogText(p()), expectedLog_);
+    }
+
+    void step05_savesTheRowsIntoANewFileNamedWithoutExtension() {
+        FileDialogSeen dialog;
+        chooseFile(QStringLiteral("按钮004"), QStringLiteral("客厅"), &dialog);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(dialog.suffix, QStringLiteral("zxqlb"));
+        QCOMPARE(dialog.filters, QStringList{QStringLiteral("配置文件(*.zxqlb)")});
+        QCOMPARE(Caption(p()), kPrefix + savedFile_);
+        for (int percent = 10; percent <= 90; percent += 10)
+            expectedLog_ += QStringLiteral("\r\n保存%1%\r\n").arg(percent);
+        expectedLog_ += QStringLiteral("\r\n保存100%  完成\r\n");
+        QCOMPARE(LogText(p()), expectedLog_);
+
+        const std::string file = qttest::FileBytes(savedFile_);
+        QVERIFY2(!file.empty(), qPrintable(savedFile_));
+        auto value = [&](const char* section, const char* key) {
+            return Shown(IniValue(file, Gbk(QString::fromUtf8(section)), Gbk(QString::fromUtf8(key))));
         };
-        auto wireSoFar = [&] {
-            module.waitForBytes(expectedWire.size(), 3s);
-            std::this_thread::sleep_for(20ms);  // nothing more may follow
-            return module.receivedBytes();
+        using V = QString;
+        QCOMPARE(value("区块指令1", "数据1"), V("12AB34"));
+        QCOMPARE(value("区块指令1", "数据2"), V("99"));
+        QCOMPARE(value("区块指令1", "数据3"), V("A1 B2"));
+        QCOMPARE(value("区块指令1", "数据4"), V(""));
+        QCOMPARE(value("区块指令1", "数据41"), V("FF"));
+        QCOMPARE(value("区块指令7", "数据247"), V("C0FFEE"));
+        QCOMPARE(value("区块指令7", "数据287"), V("A5"));
+        QCOMPARE(value("区块1回路", "回路1"), V("12"));
+        QCOMPARE(value("区块1回路", "回路2"), V("0"));
+        QCOMPARE(value("区块1回路", "回路3"), V("64"));
+        QCOMPARE(value("区块1回路", "回路41"), V("1"));
+        QCOMPARE(value("区块7回路", "回路247"), V("1"));
+        QCOMPARE(value("区块7回路", "回路287"), V("32"));
+        QCOMPARE(value("区块1状态", "状态1"), V("1"));
+        QCOMPARE(value("区块1状态", "状态3"), V("0"));
+        QCOMPARE(value("区块1状态", "状态41"), V("1"));
+        QCOMPARE(value("区块5状态", "状态206"), V("1"));  // area 6's first rows keep area 5's section
+        QCOMPARE(value("区块6状态", "状态206"), kMissing);
+        QCOMPARE(CountKeyLines(file), 820);
+        QCOMPARE(CountLines(file, '['), 20);
+    }
+
+    void step06_erasesArea3AfterItsConfirmationWithTheDoneBox() {
+        ShowPage(p(), 2);
+        boxes_.answer(QStringLiteral("确认擦除区块3"));
+        boxes_.answer(QStringLiteral("区块3完成擦除"));
+        Press(p(), ui::EraseButton(3));
+        QCOMPARE(boxes_.take(),
+                 (QStringList{QStringLiteral("确认擦除|确认擦除区块3"), QStringLiteral("完成擦除|区块3完成擦除")}));
+        expectCommand(
+            {QStringLiteral("erase area 3"), {{kSequenceBegin, 50}, {"FD66666666AAABF3BF", 100}, {kSequenceEnd, 0}}});
+        QCOMPARE(wireSoFar(), expectedWire_);
+        expectedLog_ += QStringLiteral("\r\n区块3完成擦除！\r\n");
+        QCOMPARE(LogText(p()), expectedLog_);
+        QCOMPARE(As<QProgressBar>(p(), ui::ProgressBar())->value(), 0);
+    }
+
+    void step07_sendsTheFiveModuleSettingsEachExplainedAndAnsweredOk() {
+        As<QComboBox>(p(), ui::BusModeChoice())->setCurrentIndex(1);        // 透传模式
+        As<QComboBox>(p(), ui::CurtainCountChoice())->setCurrentIndex(12);  // "0C"
+        struct Step {
+            const char* button;
+            const char* explanation;
+            std::string frame;
+            const char* line;
         };
-
-        // ---- write both areas, answered OK
-        const Command writeArea1 = AreaWrite(1, {{1, "F7F4010C0112AB34"}, {3, "F7F4034000A1B2"}, {41, "F7F4290101FF"}});
-        {
-            QtPlatform& p = run.p();
-            ShowPage(p, 0);
-            boxes.answer(QStringLiteral("确认写入"));
-            Press(p, ui::WriteButton(1));
-            QCOMPARE(boxes.take(), QStringList{QStringLiteral("信息：|确认写入")});
-            expectCommand(writeArea1);
-            QCOMPARE(wireSoFar(), expectedWire);
-            expectedLog += QStringLiteral("\r\n区块1发送完成！\r\n");
-            QCOMPARE(LogText(p), expectedLog);
-            QCOMPARE(As<QProgressBar>(p, ui::ProgressBar())->value(), 0);
-            QVERIFY(p.widget(ui::WriteButton(1))->isEnabled());
-
-            ShowPage(p, 6);
-            boxes.answer(QStringLiteral("确认写入"));
-            Press(p, ui::WriteButton(7));
-            QCOMPARE(boxes.take().size(), 1);
-            expectCommand(AreaWrite(7, {{1, "F7F4010100C0FFEE"}, {41, "F7F429011FA5"}}));
-            QCOMPARE(wireSoFar(), expectedWire);
-            expectedLog += QStringLiteral("\r\n区块7发送完成！\r\n");
-            QCOMPARE(LogText(p), expectedLog);
+        const Step steps[] = {
+            {"按钮005", "设置后，断电重启生效", "FD66666666960000BF", "\r\n波特率设为9600，重启后生效\r\n"},
+            {"按钮8", "手机控制后，总线上的数据由用户自定义或按固定格式透传", "FD66666699CCDD01BF",
+             "\r\n总线设为 透传 模式\r\n"},
+            {"按钮006", "手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）", "FD66666688DDCC1EBF",
+             "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
+            {"按钮22", "设置配网时生成窗帘面板的数量", "FD66666688EF020CBF", "\r\n设置添加 12 个窗帘面板\r\n"},
+            {"按钮23", "设置配网时生成开关面板的数量", "FD66666688EF0110BF", "\r\n设置添加 16 个开关面板\r\n"},
+        };
+        for (const Step& s : steps) {
+            const QString explanation = QString::fromUtf8(s.explanation);
+            boxes_.answer(explanation);
+            Press(p(), Named(QString::fromUtf8(s.button)));
+            QCOMPARE(boxes_.take(), QStringList{QStringLiteral("信息：|") + explanation});
+            expectCommand(Setting(QStringLiteral("setting ") + QString::fromUtf8(s.button), s.frame));
+            QCOMPARE(wireSoFar(), expectedWire_);
+            expectedLog_ += QString::fromUtf8(s.line);
+            QCOMPARE(LogText(p()), expectedLog_);
         }
+    }
 
-        // ---- save the rows into a new file, named without extension
-        const QString savedFile = run.path(QStringLiteral("客厅.zxqlb"));
-        {
-            QtPlatform& p = run.p();
-            FileDialogSeen dialog;
-            AnswerFileDialog(folder, QStringLiteral("客厅"), &dialog);
-            Press(p, Named(QStringLiteral("按钮004")));
-            QVERIFY(dialog.answered);
-            QVERIFY(dialog.nameBoxFocused);
-            QVERIFY2(dialog.acceptEnabled, "the save dialog's button stayed disabled");
-            QVERIFY2(dialog.closedByAnswer, "the save dialog did not take the typed name");
-            QCOMPARE(dialog.suffix, QStringLiteral("zxqlb"));
-            QCOMPARE(dialog.filters, QStringList{QStringLiteral("配置文件(*.zxqlb)")});
-            QCOMPARE(Caption(p), kPrefix + savedFile);
-            for (int percent = 10; percent <= 90; percent += 10)
-                expectedLog += QStringLiteral("\r\n保存%1%\r\n").arg(percent);
-            expectedLog += QStringLiteral("\r\n保存100%  完成\r\n");
-            QCOMPARE(LogText(p), expectedLog);
+    void step08_reportsToTheCloudAfterTheKindListWasOpenedAndClosed() {
+        auto* kind = As<QComboBox>(p(), ui::ReportKindChoice());
+        auto* channel = As<QComboBox>(p(), ui::ReportChannelChoice());
+        auto* state = As<QComboBox>(p(), ui::ReportStateChoice());
+        QCOMPARE(channel->count(), 0);
+        kind->showPopup();
+        kind->setCurrentIndex(1);  // 窗帘
+        kind->hidePopup();
+        QTRY_COMPARE(state->count(), 3);
+        QCOMPARE(channel->count(), 65);
+        channel->setCurrentIndex(2);  // 第2路
+        state->setCurrentIndex(1);    // 停
+        auto* report = As<QPushButton>(p(), Named(QStringLiteral("按钮7")));
+        QTest::qWait(50);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(report, Qt::LeftButton);
+        const qint64 reportMs = took.elapsed();
+        // One frame alone: its 12 ms and the report's 100 ms pause are the whole command.
+        QVERIFY2(WithinTolerance(double(reportMs), 112), qPrintable(QString::number(reportMs)));
+        expectCommand({QStringLiteral("cloud report"), {{"F1F2020201BF", 100}}});
+        QCOMPARE(wireSoFar(), expectedWire_);
+        expectedLog_ += QStringLiteral("\r\n上报 第2路窗帘为 停 到云端\r\n");
+        QCOMPARE(LogText(p()), expectedLog_);
+    }
 
-            const std::string file = qttest::FileBytes(savedFile);
-            QVERIFY2(!file.empty(), qPrintable(savedFile));
-            auto value = [&](const char* section, const char* key) {
-                return Shown(IniValue(file, Gbk(QString::fromUtf8(section)), Gbk(QString::fromUtf8(key))));
-            };
-            using V = QString;
-            QCOMPARE(value("区块指令1", "数据1"), V("12AB34"));
-            QCOMPARE(value("区块指令1", "数据2"), V("99"));
-            QCOMPARE(value("区块指令1", "数据3"), V("A1 B2"));
-            QCOMPARE(value("区块指令1", "数据4"), V(""));
-            QCOMPARE(value("区块指令1", "数据41"), V("FF"));
-            QCOMPARE(value("区块指令7", "数据247"), V("C0FFEE"));
-            QCOMPARE(value("区块指令7", "数据287"), V("A5"));
-            QCOMPARE(value("区块1回路", "回路1"), V("12"));
-            QCOMPARE(value("区块1回路", "回路2"), V("0"));
-            QCOMPARE(value("区块1回路", "回路3"), V("64"));
-            QCOMPARE(value("区块1回路", "回路41"), V("1"));
-            QCOMPARE(value("区块7回路", "回路247"), V("1"));
-            QCOMPARE(value("区块7回路", "回路287"), V("32"));
-            QCOMPARE(value("区块1状态", "状态1"), V("1"));
-            QCOMPARE(value("区块1状态", "状态3"), V("0"));
-            QCOMPARE(value("区块1状态", "状态41"), V("1"));
-            QCOMPARE(value("区块5状态", "状态206"), V("1"));  // area 6's first rows keep area 5's section
-            QCOMPARE(value("区块6状态", "状态206"), kMissing);
-            QCOMPARE(CountKeyLines(file), 820);
-            QCOMPARE(CountLines(file, '['), 20);
+    void step09_showsThePanelReplyOfTheModule() {
+        QVERIFY(module().send("\x01\x77\x88\x03"));
+        expectedLog_ += QStringLiteral("01 77 88 03 \r\n面板地址为：01\r\n面板按键模式为：固定AB码\r\n");
+        QTRY_COMPARE(LogText(p()), expectedLog_);
+    }
+
+    // Everything so far, in order, with its pacing.
+    void step10_sentEveryCommandSoFarInOrderAndPacedAsDue() {
+        const std::vector<sim::ReceivedByte> rx = module().received();
+        QCOMPARE(rx.size(), expectedWire_.size());
+        QCOMPARE(written_.size(), expectedWire_.size());
+        // Both clocks read after the write: the simulator when its reader thread got the
+        // bytes, the tool's side when its port reported them written. Either can run late
+        // on a loaded machine (a thread not scheduled at once, a page still being painted);
+        // neither can run early, so the earlier of the two is the closer to the write.
+        std::vector<sim::ReceivedByte> sentAt = rx;
+        for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written_[i].time);
+        for (const auto& [offset, command] : sent_) {
+            const QString problem = CheckPacing(sentAt, offset, command);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
+        module().clearReceived();
+    }
 
-        // ---- erase area 3: confirmation, then the done box
-        {
-            QtPlatform& p = run.p();
-            ShowPage(p, 2);
-            boxes.answer(QStringLiteral("确认擦除区块3"));
-            boxes.answer(QStringLiteral("区块3完成擦除"));
-            Press(p, ui::EraseButton(3));
-            QCOMPARE(boxes.take(),
-                     (QStringList{QStringLiteral("确认擦除|确认擦除区块3"), QStringLiteral("完成擦除|区块3完成擦除")}));
-            expectCommand({QStringLiteral("erase area 3"),
-                           {{kSequenceBegin, 50}, {"FD66666666AAABF3BF", 100}, {kSequenceEnd, 0}}});
-            QCOMPARE(wireSoFar(), expectedWire);
-            expectedLog += QStringLiteral("\r\n区块3完成擦除！\r\n");
-            QCOMPARE(LogText(p), expectedLog);
-            QCOMPARE(As<QProgressBar>(p, ui::ProgressBar())->value(), 0);
+    void step11_closingTheWindowInAWritesPauseStopsTheWrite() {
+        QtPlatform& p = this->p();
+        ShowPage(p, 0);
+        sim::Clock::time_point closedAt{};
+        QString logAtClose;
+        bool closed = false;
+        qttest::AnswerBox(
+            QStringLiteral("确认写入"), QMessageBox::Ok,
+            [&](QMessageBox*) {
+                // Entry 1 goes out at once, entry 3 about 116 ms later: 150 ms falls in the
+                // pause after entry 3.
+                QTimer::singleShot(150, p.window(), [&] {
+                    closedAt = sim::Clock::now();
+                    p.window()->close();
+                    logAtClose = LogText(p);
+                    closed = true;
+                });
+            },
+            5000);
+        Press(p, ui::WriteButton(1));
+        QTRY_VERIFY(closed);
+        QVERIFY(!p.windowAlive());
+        QTest::qWait(400);  // whatever the write still had to send would come now
+
+        const std::vector<sim::ReceivedByte> rx = module().received();
+        const std::string got = module().receivedBytes();
+        const std::string full = Bytes(writeArea1_);
+        QVERIFY2(full.compare(0, got.size(), got) == 0, "the interrupted write sent other bytes");
+        // It got past its confirmation and its first entry, and never reached its end.
+        QVERIFY(got.size() >= HexToBytes(kSequenceBegin + AreaBegin(1) + writeArea1_.frames[2].hex).size());
+        QVERIFY(got.find(HexToBytes(AreaEnd(1))) == std::string::npos);
+        std::size_t boundary = 0;
+        bool atBoundary = got.empty();
+        for (const Frame& f : writeArea1_.frames) {
+            boundary += f.hex.size() / 2;
+            atBoundary = atBoundary || boundary == got.size();
         }
+        QVERIFY2(atBoundary, "a frame was cut");
+        qInfo("interrupted write: %zu bytes out before the close", got.size());
+        for (const sim::ReceivedByte& b : rx)
+            QVERIFY2(Ms(b.time - closedAt) <= 5, "a byte reached the module after the window closed");
+        // The stopped command touched nothing: no end line, the buttons it disabled stay so.
+        QCOMPARE(LogText(p), logAtClose);
+        QCOMPARE(LogText(p), expectedLog_);
+        QVERIFY(!p.widget(ui::WriteButton(1))->isEnabled());
+        module().clearReceived();
 
-        // ---- the five module settings, each explained and answered OK
-        {
-            QtPlatform& p = run.p();
-            As<QComboBox>(p, ui::BusModeChoice())->setCurrentIndex(1);        // 透传模式
-            As<QComboBox>(p, ui::CurtainCountChoice())->setCurrentIndex(12);  // "0C"
-            struct Step {
-                const char* button;
-                const char* explanation;
-                std::string frame;
-                const char* line;
-            };
-            const Step steps[] = {
-                {"按钮005", "设置后，断电重启生效", "FD66666666960000BF", "\r\n波特率设为9600，重启后生效\r\n"},
-                {"按钮8", "手机控制后，总线上的数据由用户自定义或按固定格式透传", "FD66666699CCDD01BF",
-                 "\r\n总线设为 透传 模式\r\n"},
-                {"按钮006", "手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）", "FD66666688DDCC1EBF",
-                 "\r\n总线数据之间的间隔时间设为： 30 毫秒\r\n"},
-                {"按钮22", "设置配网时生成窗帘面板的数量", "FD66666688EF020CBF", "\r\n设置添加 12 个窗帘面板\r\n"},
-                {"按钮23", "设置配网时生成开关面板的数量", "FD66666688EF0110BF", "\r\n设置添加 16 个开关面板\r\n"},
-            };
-            for (const Step& s : steps) {
-                const QString explanation = QString::fromUtf8(s.explanation);
-                boxes.answer(explanation);
-                Press(p, Named(QString::fromUtf8(s.button)));
-                QCOMPARE(boxes.take(), QStringList{QStringLiteral("信息：|") + explanation});
-                expectCommand(Setting(QStringLiteral("setting ") + QString::fromUtf8(s.button), s.frame));
-                QCOMPARE(wireSoFar(), expectedWire);
-                expectedLog += QString::fromUtf8(s.line);
-                QCOMPARE(LogText(p), expectedLog);
-            }
-        }
+        const std::string settings = qttest::FileBytes(settingsFile_);
+        QCOMPARE(Shown(IniValue(settings, Gbk(QStringLiteral("串口配置")), Gbk(QStringLiteral("端口号")))),
+                 QStringLiteral("1"));
+        QCOMPARE(Shown(IniValue(settings, Gbk(QStringLiteral("串口配置")), Gbk(QStringLiteral("波特率")))),
+                 QStringLiteral("9600"));
+        // The learning data went to the chosen file only.
+        QVERIFY(settings.find(Gbk(QStringLiteral("区块"))) == std::string::npos);
+    }
 
-        // ---- report to the cloud: the kind list opened and closed, then channel and state
-        {
-            QtPlatform& p = run.p();
-            auto* kind = As<QComboBox>(p, ui::ReportKindChoice());
-            auto* channel = As<QComboBox>(p, ui::ReportChannelChoice());
-            auto* state = As<QComboBox>(p, ui::ReportStateChoice());
-            QCOMPARE(channel->count(), 0);
-            kind->showPopup();
-            kind->setCurrentIndex(1);  // 窗帘
-            kind->hidePopup();
-            QTRY_COMPARE(state->count(), 3);
-            QCOMPARE(channel->count(), 65);
-            channel->setCurrentIndex(2);  // 第2路
-            state->setCurrentIndex(1);    // 停
-            auto* report = As<QPushButton>(p, Named(QStringLiteral("按钮7")));
-            QTest::qWait(50);
-            QElapsedTimer took;
-            took.start();
-            QTest::mouseClick(report, Qt::LeftButton);
-            const qint64 reportMs = took.elapsed();
-            // One frame alone: its 12 ms and the report's 100 ms pause are the whole command.
-            QVERIFY2(WithinTolerance(double(reportMs), 112), qPrintable(QString::number(reportMs)));
-            expectCommand({QStringLiteral("cloud report"), {{"F1F2020201BF", 100}}});
-            QCOMPARE(wireSoFar(), expectedWire);
-            expectedLog += QStringLiteral("\r\n上报 第2路窗帘为 停 到云端\r\n");
-            QCOMPARE(LogText(p), expectedLog);
-        }
+    void step12_secondStartOnTheSameFolderHasTheSettingsOfTheLastRun() {
+        run_->restart();
+        QCOMPARE(Caption(p()), kPrefix + folder_ + QStringLiteral("/配置.qlb"));
+        QCOMPARE(As<QLineEdit>(p(), ui::PortNumberBox())->text(), QStringLiteral("1"));
+        QCOMPARE(As<QLineEdit>(p(), ui::BaudRateBox())->text(), QStringLiteral("9600"));
+        QCOMPARE(As<QTabWidget>(p(), ui::Tabs())->currentIndex(), 7);
+        QCOMPARE(As<QLineEdit>(p(), ui::CodeBox(1))->text(), QString());  // nothing loaded at start
+        QVERIFY(!p().serialPort(ui::SerialPort())->isOpen());
+    }
 
-        // ---- the module answers with a panel reply
-        {
-            QtPlatform& p = run.p();
-            QVERIFY(module.send("\x01\x77\x88\x03"));
-            expectedLog += QStringLiteral("01 77 88 03 \r\n面板地址为：01\r\n面板按键模式为：固定AB码\r\n");
-            QTRY_COMPARE(LogText(p), expectedLog);
-        }
+    void step13_opensTheSavedFileWithEveryRowAsItWasTyped() {
+        FileDialogSeen dialog;
+        chooseFile(QStringLiteral("按钮003"), QStringLiteral("客厅.zxqlb"), &dialog);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(Caption(p()), kPrefix + savedFile_);
+        QString loaded;
+        for (int percent = 10; percent <= 90; percent += 10) loaded += QStringLiteral("\r\n载入%1%\r\n").arg(percent);
+        loaded += QStringLiteral("\r\n载入100%  完成\r\n");
+        QCOMPARE(LogText(p()), loaded);
 
-        // Everything so far, in order, with its pacing.
-        {
-            const std::vector<sim::ReceivedByte> rx = module.received();
-            QCOMPARE(rx.size(), expectedWire.size());
-            QCOMPARE(written.size(), expectedWire.size());
-            // Both clocks read after the write: the simulator when its reader thread got the
-            // bytes, the tool's side when its port reported them written. Either can run late
-            // on a loaded machine (a thread not scheduled at once, a page still being painted);
-            // neither can run early, so the earlier of the two is the closer to the write.
-            std::vector<sim::ReceivedByte> sentAt = rx;
-            for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written[i].time);
-            for (const auto& [offset, command] : sent) {
-                const QString problem = CheckPacing(sentAt, offset, command);
-                QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            }
-            module.clearReceived();
-        }
-
-        // ---- the window closed in the middle of a write's pause
-        {
-            QtPlatform& p = run.p();
-            ShowPage(p, 0);
-            sim::Clock::time_point closedAt{};
-            QString logAtClose;
-            bool closed = false;
-            qttest::WhenModalWidget(
-                [](QWidget* w) {
-                    auto* box = qobject_cast<QMessageBox*>(w);
-                    return box && box->text() == QStringLiteral("确认写入");
-                },
-                [&](QWidget* w) {
-                    qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
-                    // Entry 1 goes out at once, entry 3 about 116 ms later: 150 ms falls in
-                    // the pause after entry 3.
-                    QTimer::singleShot(150, p.window(), [&] {
-                        closedAt = sim::Clock::now();
-                        p.window()->close();
-                        logAtClose = LogText(p);
-                        closed = true;
-                    });
-                },
-                5000);
-            Press(p, ui::WriteButton(1));
-            QTRY_VERIFY(closed);
-            QVERIFY(!p.windowAlive());
-            QTest::qWait(400);  // whatever the write still had to send would come now
-
-            const std::vector<sim::ReceivedByte> rx = module.received();
-            const std::string got = module.receivedBytes();
-            const std::string full = Bytes(writeArea1);
-            QVERIFY2(full.compare(0, got.size(), got) == 0, "the interrupted write sent other bytes");
-            // It got past its confirmation and its first entry, and never reached its end.
-            QVERIFY(got.size() >= HexToBytes(kSequenceBegin + AreaBegin(1) + writeArea1.frames[2].hex).size());
-            QVERIFY(got.find(HexToBytes(AreaEnd(1))) == std::string::npos);
-            std::size_t boundary = 0;
-            bool atBoundary = got.empty();
-            for (const Frame& f : writeArea1.frames) {
-                boundary += f.hex.size() / 2;
-                atBoundary = atBoundary || boundary == got.size();
-            }
-            QVERIFY2(atBoundary, "a frame was cut");
-            qInfo("interrupted write: %zu bytes out before the close", got.size());
-            for (const sim::ReceivedByte& b : rx)
-                QVERIFY2(Ms(b.time - closedAt) <= 5, "a byte reached the module after the window closed");
-            // The stopped command touched nothing: no end line, the buttons it disabled stay so.
-            QCOMPARE(LogText(p), logAtClose);
-            QCOMPARE(LogText(p), expectedLog);
-            QVERIFY(!p.widget(ui::WriteButton(1))->isEnabled());
-            module.clearReceived();
-
-            const std::string settings = qttest::FileBytes(settingsFile);
-            QCOMPARE(Shown(IniValue(settings, Gbk(QStringLiteral("串口配置")), Gbk(QStringLiteral("端口号")))),
-                     QStringLiteral("1"));
-            QCOMPARE(Shown(IniValue(settings, Gbk(QStringLiteral("串口配置")), Gbk(QStringLiteral("波特率")))),
-                     QStringLiteral("9600"));
-            // The learning data went to the chosen file only.
-            QVERIFY(settings.find(Gbk(QStringLiteral("区块"))) == std::string::npos);
-        }
-
-        // ---- a second start on the same folder
-        run.restart();
-        {
-            QtPlatform& p = run.p();
-            QCOMPARE(Caption(p), kPrefix + folder + QStringLiteral("/配置.qlb"));
-            QCOMPARE(As<QLineEdit>(p, ui::PortNumberBox())->text(), QStringLiteral("1"));
-            QCOMPARE(As<QLineEdit>(p, ui::BaudRateBox())->text(), QStringLiteral("9600"));
-            QCOMPARE(As<QTabWidget>(p, ui::Tabs())->currentIndex(), 7);
-            QCOMPARE(As<QLineEdit>(p, ui::CodeBox(1))->text(), QString());  // nothing loaded at start
-            QVERIFY(!p.serialPort(ui::SerialPort())->isOpen());
-        }
-
-        // ---- open the saved file: every row as it was typed
-        {
-            QtPlatform& p = run.p();
-            FileDialogSeen dialog;
-            AnswerFileDialog(folder, QStringLiteral("客厅.zxqlb"), &dialog);
-            Press(p, Named(QStringLiteral("按钮003")));
-            QVERIFY(dialog.answered);
-            QVERIFY(dialog.nameBoxFocused);
-            QVERIFY2(dialog.acceptEnabled, "the open dialog's button stayed disabled");
-            QVERIFY2(dialog.closedByAnswer, "the open dialog did not take the typed name");
-            QCOMPARE(Caption(p), kPrefix + savedFile);
-            QString loaded;
-            for (int percent = 10; percent <= 90; percent += 10)
-                loaded += QStringLiteral("\r\n载入%1%\r\n").arg(percent);
-            loaded += QStringLiteral("\r\n载入100%  完成\r\n");
-            QCOMPARE(LogText(p), loaded);
-
-            auto code = [&](int row) { return As<QLineEdit>(p, ui::CodeBox(row))->text(); };
-            auto circuit = [&](int row) { return As<QComboBox>(p, ui::CircuitChoice(row))->currentIndex(); };
-            auto state = [&](int row) { return As<QComboBox>(p, ui::StateChoice(row))->currentIndex(); };
-            QCOMPARE(code(1), QStringLiteral("12AB34"));
-            QCOMPARE(circuit(1), 12);
-            QCOMPARE(state(1), 1);
-            QCOMPARE(code(2), QStringLiteral("99"));
-            QCOMPARE(circuit(2), 0);
-            QCOMPARE(code(3), QStringLiteral("A1 B2"));
-            QCOMPARE(circuit(3), 64);
-            QCOMPARE(state(3), 0);
-            QCOMPARE(code(4), QString());
-            QCOMPARE(code(41), QStringLiteral("FF"));
-            QCOMPARE(circuit(41), 1);
-            QCOMPARE(code(247), QStringLiteral("C0FFEE"));
-            QCOMPARE(circuit(247), 1);
-            QCOMPARE(code(287), QStringLiteral("A5"));
-            QCOMPARE(circuit(287), 32);
-        }
+        auto code = [&](int row) { return As<QLineEdit>(p(), ui::CodeBox(row))->text(); };
+        auto circuit = [&](int row) { return As<QComboBox>(p(), ui::CircuitChoice(row))->currentIndex(); };
+        auto state = [&](int row) { return As<QComboBox>(p(), ui::StateChoice(row))->currentIndex(); };
+        QCOMPARE(code(1), QStringLiteral("12AB34"));
+        QCOMPARE(circuit(1), 12);
+        QCOMPARE(state(1), 1);
+        QCOMPARE(code(2), QStringLiteral("99"));
+        QCOMPARE(circuit(2), 0);
+        QCOMPARE(code(3), QStringLiteral("A1 B2"));
+        QCOMPARE(circuit(3), 64);
+        QCOMPARE(state(3), 0);
+        QCOMPARE(code(4), QString());
+        QCOMPARE(code(41), QStringLiteral("FF"));
+        QCOMPARE(circuit(41), 1);
+        QCOMPARE(code(247), QStringLiteral("C0FFEE"));
+        QCOMPARE(circuit(247), 1);
+        QCOMPARE(code(287), QStringLiteral("A5"));
+        QCOMPARE(circuit(287), 32);
         // Nothing of all that reached the module.
-        QCOMPARE(module.receivedBytes().size(), std::size_t(0));
+        QCOMPARE(module().receivedBytes().size(), std::size_t(0));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dialog_user.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
 #include "ui/definition.h"
@@ -62,22 +63,6 @@ protected:
         return false;
     }
 };
-
-// Answers the next box that shows `text` with `button`, after running `look` on it.
-void Answer(
-    const QString& text, QMessageBox::StandardButton button,
-    std::function<void(QMessageBox*)> look = [](QMessageBox*) {}) {
-    qttest::WhenModalWidget(
-        [text](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            return box && box->text() == text;
-        },
-        [button, look](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            look(box);
-            QTest::mouseClick(box->button(button), Qt::LeftButton);
-        });
-}
 
 struct Rig {
     sim::PtyModule module;
@@ -216,7 +201,7 @@ private slots:
 
         BoxClock boxes;
         Clock::time_point answered{};
-        Answer(QStringLiteral("确认写入"), QMessageBox::Ok, [&](QMessageBox* box) {
+        qttest::AnswerBox(QStringLiteral("确认写入"), QMessageBox::Ok, [&](QMessageBox* box) {
             QCOMPARE(box->windowTitle(), QStringLiteral("信息："));
             answered = Clock::now();
         });
@@ -251,9 +236,9 @@ private slots:
 
         int progressWhileDone = -1;
         QString doneCaption;
-        Answer(QStringLiteral("确认擦除区块1"), QMessageBox::Ok, [&](QMessageBox* box) {
+        qttest::AnswerBox(QStringLiteral("确认擦除区块1"), QMessageBox::Ok, [&](QMessageBox* box) {
             QCOMPARE(box->windowTitle(), QStringLiteral("确认擦除"));
-            Answer(QStringLiteral("区块1完成擦除"), QMessageBox::Ok, [&](QMessageBox* done) {
+            qttest::AnswerBox(QStringLiteral("区块1完成擦除"), QMessageBox::Ok, [&](QMessageBox* done) {
                 doneCaption = done->windowTitle();
                 progressWhileDone = rig.progress();
             });
@@ -273,7 +258,8 @@ private slots:
         rig.openPort();
         if (QTest::currentTestFailed()) return;
         QCOMPARE(rig.w<QComboBox>(ui::BusIntervalChoice())->currentText(), QStringLiteral("1E"));
-        Answer(QStringLiteral("手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）"), QMessageBox::Ok);
+        qttest::AnswerBox(QStringLiteral("手机控制之后，总线需要发送多条数据时：数据之间的间隔时间（毫秒）"),
+                          QMessageBox::Ok);
         rig.click(ui::Find(Gbk(QStringLiteral("按钮006"))));
 
         rig.expectFrames({{"FD66666666AAAAAABF", 100}, {"FD66666688DDCC1EBF", 100}, {"FD66666666AAAABBBF", 0}});

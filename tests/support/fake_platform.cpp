@@ -614,6 +614,24 @@ void Harness::StartRun() {
     platform_->Start();
 }
 
+// ---- PortOpenBench ----
+
+PortOpenBench::PortOpenBench() {
+    p().Type(ui::BaudRateBox(), "9600");  // an empty box reads 0, at which no port opens
+    p().Click(ui::PortButton());
+    EXPECT_TRUE(p().PortOpen());
+    EXPECT_FALSE(p().Disabled(ui::WriteButton(1)));
+}
+
+long long PortOpenBench::Click(ControlId button, std::deque<int> answers) {
+    p().messageBoxAnswers = std::move(answers);
+    const long long t0 = p().Now();
+    p().Click(button);
+    return t0;
+}
+
+std::string PortOpenBench::Log() { return p().Text(ui::ReceiveLog()); }
+
 std::string ToHex(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -190,6 +190,25 @@ private:
     std::unique_ptr<FakePlatform> platform_;
 };
 
+// A started window with the port open (a baud rate typed, the port button clicked), so
+// the device buttons are enabled; the commands' tests start from there.
+class PortOpenBench {
+public:
+    PortOpenBench();
+
+    FakePlatform& p() { return h_.p(); }
+    const std::string& dir() const { return h_.dir(); }
+
+    // Clicks with the message boxes it brings up answered in turn; answers the time of the click.
+    long long Click(ControlId button, std::deque<int> answers = {platform::kAnswerOk});
+    std::vector<std::string> Frames() { return p().WrittenHex(); }
+    std::vector<long long> Times() { return p().WriteTimes(); }
+    std::string Log();  // the receive log's text
+
+private:
+    Harness h_;
+};
+
 // Bytes as upper-case hex text, two digits a byte, as frames are written.
 std::string ToHex(std::string_view bytes);
 
