@@ -26,8 +26,8 @@ std::vector<ConfigItem> BuildSequence() {
     std::vector<ConfigItem> items;
     items.reserve(ui::kRows * 2 + ui::kStateRows);
     for (int row = 1; row <= ui::kRows; ++row)
-        items.push_back({ItemKind::Code, row, "区块指令" + text::ToText(AreaOfRow(row)),
-                         "数据" + text::ToText(row), ui::CodeBox(row)});
+        items.push_back({ItemKind::Code, row, "区块指令" + text::ToText(AreaOfRow(row)), "数据" + text::ToText(row),
+                         ui::CodeBox(row)});
     for (int row = 1; row <= ui::kRows; ++row)
         items.push_back({ItemKind::Circuit, row, "区块" + text::ToText(AreaOfRow(row)) + "回路",
                          "回路" + text::ToText(row), ui::CircuitChoice(row)});

@@ -44,8 +44,7 @@ void OnReplyTimerTick(platform::Platform& p) {
 
     const std::string buffer = platform::GetText(p, ui::ReplyBuffer(), Property::EditText);
     // Exactly four bytes in the burst, the second and third 77 88: a panel's answer.
-    if (text::TextLength(buffer) == kPanelReplyBytes * kByteTextLength &&
-        text::MidText(buffer, 4, 5) == "77 88") {
+    if (text::TextLength(buffer) == kPanelReplyBytes * kByteTextLength && text::MidText(buffer, 4, 5) == "77 88") {
         const std::string keyMode = KeyModeText(text::MidText(buffer, 10, 2));
         // Both lines in one append, so a nearly full log cuts them at one place only.
         p.AppendEditText(ui::ReceiveLog(), "面板地址为：" + text::LeftText(buffer, 2) + "\r\n" + keyMode + "\r\n");
