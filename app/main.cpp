@@ -63,7 +63,10 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(directory);
 
     QtPlatform platform(platform::qt::PathFromQString(directory));
-    platform.SetEventSink([&platform](const platform::Event& e) { app::Dispatch(platform, e); });
+    // The window's session lives in the wiring, made before the window is started; the
+    // platform raises no events once it is being torn down.
+    app::Wiring wiring(platform);
+    platform.SetEventSink([&wiring](const platform::Event& e) { wiring.Dispatch(e); });
 
     QSocketNotifier* requests = nullptr;
     if (caught) {

@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include <optional>
+#include <type_traits>
 
 #include "session/commands.h"
 #include "session/window.h"
@@ -15,30 +16,35 @@ namespace app {
 using platform::Event;
 using platform::EventKind;
 using platform::Platform;
+using session::Session;
 
 namespace {
 
 struct Handler {
     // Module commands, the port button and opening a file: one at a time (see session/commands.h).
     bool exclusive;
-    void (*run)(Platform&, const Event&);
+    void (*run)(Session&, const Event&);
 };
 
 template <int Area>
-void WriteArea(Platform& p, const Event&) {
-    programming::WriteLearningArea(p, Area);
+void WriteArea(Session& s, const Event&) {
+    programming::WriteLearningArea(s, Area);
 }
 template <int Area>
-void EraseArea(Platform& p, const Event&) {
-    programming::EraseLearningArea(p, Area);
+void EraseArea(Session& s, const Event&) {
+    programming::EraseLearningArea(s.platform(), Area);
 }
 
-template <void (*F)(Platform&)>
-void Plain(Platform& p, const Event&) {
-    F(p);
+// A handler of the session's state gets the session; one of the window alone, its platform.
+template <auto F>
+void Plain(Session& s, const Event&) {
+    if constexpr (std::is_invocable_v<decltype(F), Session&>)
+        F(s);
+    else
+        F(s.platform());
 }
 
-void ByteReceived(Platform& p, const Event& e) { serial_link::OnByteReceived(p, e.byte); }
+void ByteReceived(Session& s, const Event& e) { serial_link::OnByteReceived(s.platform(), e.byte); }
 
 // No default: a handler of the definition without its procedure here does not build.
 Handler Procedure(ui::Handler h) {
@@ -111,10 +117,6 @@ Handler Procedure(ui::Handler h) {
     return {false, nullptr};  // a value outside the enumeration
 }
 
-// Set once the shut-down ran: from then on nothing may act on the window. A new window
-// (a new run) clears it.
-bool windowGone = false;
-
 std::optional<Handler> Find(const Event& e) {
     const ui::Definition& def = ui::MainWindow();
     if (e.control < 0 || e.control >= static_cast<int>(def.controls.size())) return std::nullopt;
@@ -129,17 +131,17 @@ std::optional<Handler> Find(const Event& e) {
 
 }  // namespace
 
-void Dispatch(Platform& p, const Event& e) {
+void Wiring::Dispatch(const Event& e) {
     if (e.kind == EventKind::WindowCreated)
-        windowGone = false;
-    else if (windowGone)
+        windowGone_ = false;
+    else if (windowGone_)
         return;
 
     if (e.kind == EventKind::PortLost) {
         // Not an event of the window definition: the platform tells it of whichever port
         // it had to close, and the panel shows it as a failed open, now, even in the
         // middle of a command.
-        serial_link::OnPortLost(p);
+        serial_link::OnPortLost(session_);
         return;
     }
 
@@ -148,8 +150,8 @@ void Dispatch(Platform& p, const Event& e) {
         // The shut-down never waits for a command: it runs now, inside whatever pause the
         // close arrived in, and the held-off clicks die with the window. The interrupted
         // command learns of it when its pause answers false.
-        windowGone = true;
-        session::ResetCommands();
+        windowGone_ = true;
+        session_.commands.Reset();
     }
     if (!h) return;
 
@@ -159,17 +161,17 @@ void Dispatch(Platform& p, const Event& e) {
     // false too and throws its own session::WindowClosed up to its own Dispatch.
     try {
         if (h->exclusive) {
-            session::RunExclusive([&p, run = h->run, e] {
+            session_.commands.RunExclusive([this, run = h->run, e] {
                 // A held-off click runs as if it were made now: not on a button that was
                 // disabled meanwhile (the port failed to open, say), as a real click
                 // on it would not be delivered either.
                 if (e.kind == EventKind::ButtonClicked &&
-                    platform::GetInt(p, e.control, platform::Property::Disabled) != 0)
+                    platform::GetInt(session_.platform(), e.control, platform::Property::Disabled) != 0)
                     return;
-                run(p, e);
+                run(session_, e);
             });
         } else {
-            h->run(p, e);
+            h->run(session_, e);
         }
     } catch (const session::WindowClosed&) {
         // The command stopped at the pause in which the window went away.

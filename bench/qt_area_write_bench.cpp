@@ -118,11 +118,12 @@ int main(int argc, char** argv) {
 
     QtPlatform p(folder.path().toStdString(), platform::SerialDeviceDirs{devDir, devDir + "/nosys"});
     p.setQuitOnClose(false);
-    p.SetEventSink([&p](const platform::Event& e) { app::Dispatch(p, e); });
+    app::Wiring wiring(p);
+    p.SetEventSink([&wiring](const platform::Event& e) { wiring.Dispatch(e); });
     p.Start();
     platform::SetText(p, ui::PortNumberBox(), Property::EditText, "1");
     platform::SetText(p, ui::BaudRateBox(), Property::EditText, "115200");
-    app::Dispatch(p, platform::Event{platform::EventKind::ButtonClicked, ui::PortButton(), 0});
+    wiring.Dispatch(platform::Event{platform::EventKind::ButtonClicked, ui::PortButton(), 0});
     if (!p.serialPort(ui::SerialPort())->isOpen()) {
         std::printf("port did not open\n");
         return 1;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         p.WaitWithMessages(100);
         module.clearReceived();
         ConfirmWhenAsked();
-        app::Dispatch(p, platform::Event{platform::EventKind::ButtonClicked, ui::WriteButton(1), 0});
+        wiring.Dispatch(platform::Event{platform::EventKind::ButtonClicked, ui::WriteButton(1), 0});
         p.WaitWithMessages(100);
         // The begin and area-begin frames come before the confirmation; timing starts after.
         return Measure(module.received(), 18, Prescribed(used));

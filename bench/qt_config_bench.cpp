@@ -86,29 +86,30 @@ struct Run {
     bool restored = false;
 };
 
-// Seven rounds of saves and opens of every row on `p`, files in `folder`.
-Run SavesAndOpens(platform::Platform& p, const std::string& folder) {
+// Seven rounds of saves and opens of every row on the session's platform, files in `folder`.
+Run SavesAndOpens(session::Session& s, const std::string& folder) {
+    platform::Platform& p = s.platform();
     const int rounds = 7;
     Run r;
     double events = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::string file = folder + "/round" + std::to_string(round) + ".zxqlb";
         FillRows(p, round);
-        session::SetCurrentConfigPath(p, file);
+        session::SetCurrentConfigPath(s, file);
         // The log is emptied each round so that every round appends to the same log.
         platform::SetText(p, ui::ReceiveLog(), Property::EditText, "");
 
-        r.saveNew.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
+        r.saveNew.add(Timed([&] { learning_files::SaveLearningItems(s); }, &events));
         r.saveNewEvents.add(events);
         r.fileBytes = static_cast<std::size_t>(QFileInfo(QString::fromStdString(file)).size());
 
         FillRows(p, round + 100);
-        r.saveChanged.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
+        r.saveChanged.add(Timed([&] { learning_files::SaveLearningItems(s); }, &events));
         r.saveChangedEvents.add(events);
-        r.saveSame.add(Timed([&] { learning_files::SaveLearningItems(p); }, &events));
+        r.saveSame.add(Timed([&] { learning_files::SaveLearningItems(s); }, &events));
 
         FillRows(p, round + 200);  // the load must overwrite every row
-        r.open.add(Timed([&] { learning_files::LoadLearningItems(p); }, &events));
+        r.open.add(Timed([&] { learning_files::LoadLearningItems(s); }, &events));
         r.openEvents.add(events);
     }
     r.restored = platform::GetText(p, ui::CodeBox(287), Property::EditText) == Code(287, rounds - 1 + 100);
@@ -132,14 +133,16 @@ int main(int argc, char* argv[]) {
 
     fake::FakePlatform windowFree(anchorDir);
     windowFree.Start();
-    Run anchor = SavesAndOpens(windowFree, anchorDir);
+    session::Session anchorSession(windowFree);
+    Run anchor = SavesAndOpens(anchorSession, anchorDir);
 
     QtPlatform p(toolDir);
-    p.SetEventSink([&p](const platform::Event& e) { app::Dispatch(p, e); });
+    app::Wiring wiring(p);
+    p.SetEventSink([&wiring](const platform::Event& e) { wiring.Dispatch(e); });
     p.setQuitOnClose(false);
     p.Start();
     QCoreApplication::processEvents();
-    Run tool = SavesAndOpens(p, toolDir);
+    Run tool = SavesAndOpens(wiring.session(), toolDir);
 
     std::printf("items per file                               820 (%zu bytes on disk)\n", tool.fileBytes);
     std::printf(

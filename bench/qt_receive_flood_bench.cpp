@@ -113,13 +113,14 @@ int RunTool(int argc, char** argv, const std::string& device) {
     ::symlink(device.c_str(), (devDir + "/ttyUSB0").c_str());
     QtPlatform platform(folder.path().toStdString(), platform::SerialDeviceDirs{devDir, devDir + "/nosys"});
     platform.setQuitOnClose(false);
+    app::Wiring wiring(platform);
     Measure m;
     m.wall.start();
     platform::qt::LogEdit* log = nullptr;
     platform.SetEventSink([&](const platform::Event& e) {
         if (e.kind == platform::EventKind::ByteReceived) {
             m.byte(e.byte);
-            app::Dispatch(platform, e);
+            wiring.Dispatch(e);
             if (m.fullWall < 0 && log && log->byteCount() >= static_cast<std::size_t>(kLogLimit)) {
                 m.fullWall = static_cast<double>(m.wall.nsecsElapsed()) / 1e6;
                 m.fullCpu = CpuMs();
@@ -132,13 +133,13 @@ int RunTool(int argc, char** argv, const std::string& device) {
             m.burst = 0;
             ++m.bursts;
         }
-        app::Dispatch(platform, e);
+        wiring.Dispatch(e);
     });
     platform.Start();
     log = qobject_cast<platform::qt::LogEdit*>(platform.widget(ui::ReceiveLog()));
     platform::SetText(platform, ui::PortNumberBox(), platform::Property::EditText, "1");
     platform::SetText(platform, ui::BaudRateBox(), platform::Property::EditText, "115200");
-    app::Dispatch(platform, platform::Event{platform::EventKind::ButtonClicked, ui::PortButton(), 0});
+    wiring.Dispatch(platform::Event{platform::EventKind::ButtonClicked, ui::PortButton(), 0});
     if (!platform.serialPort(ui::SerialPort())->isOpen()) {
         std::printf("port did not open\n");
         return 1;

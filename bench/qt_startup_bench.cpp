@@ -172,7 +172,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QTemporaryDir folder;
     QtPlatform platform(folder.path().toStdString());
-    platform.SetEventSink([&platform](const platform::Event& e) { app::Dispatch(platform, e); });
+    app::Wiring wiring(platform);
+    platform.SetEventSink([&wiring](const platform::Event& e) { wiring.Dispatch(e); });
     platform.setQuitOnClose(false);
 
     FirstPaint paint;

@@ -51,17 +51,18 @@ constexpr int kItemCount = 820;
 // Fills the rows from `file` and makes it the current file. A file that cannot be read at
 // all leaves the rows, and the caption keeps naming the file they came from: emptying
 // every row would lose the rows on screen without giving anything in return.
-void Load(Platform& p, const std::string& file) {
+void Load(session::Session& s, const std::string& file) {
+    Platform& p = s.platform();
     // One reading of the whole file: a file replaced or written while the rows fill cannot
     // give rows from two files.
     int error = 0;
     const auto doc = ini::LoadDocument(file, false, error);
     if (!doc) {
-        platform::ReportFileFailure("cannot read the configuration file", file, error);
+        session::ReportFileFailure("cannot read the configuration file", file, error);
         session::ReportFailure(p, "\r\n载入失败：文件未能读取！\r\n");
         return;
     }
-    session::SetCurrentConfigPath(p, file);
+    session::SetCurrentConfigPath(s, file);
     std::vector<ini::Document::Key> keys;
     for (const ConfigItem& item : ItemSequence()) keys.push_back({item.section, item.key});
     std::vector<std::string> values = doc->Read(keys);
@@ -85,10 +86,11 @@ const std::vector<ConfigItem>& ItemSequence() {
     return items;
 }
 
-void LoadLearningItems(Platform& p) { Load(p, session::CurrentConfigPath); }
+void LoadLearningItems(session::Session& s) { Load(s, s.currentConfigPath); }
 
-void SaveLearningItems(Platform& p) {
-    const std::string file = session::CurrentConfigPath;
+void SaveLearningItems(session::Session& s) {
+    Platform& p = s.platform();
+    const std::string file = s.currentConfigPath;
     // The save is one act for the user: its 820 writes go into one document, by the same
     // rules and in the same order as 820 separate writes, and the file is replaced once,
     // so a failure or a kill at any moment leaves the old file or the whole new one.
@@ -121,25 +123,27 @@ void SaveLearningItems(Platform& p) {
             p.AppendEditText(ui::ReceiveLog(), std::string("\r\n保存") + suffix + "\r\n");
     }
     if (!allWritten) {
-        platform::ReportFileFailure("cannot save the configuration file", file, error);
+        session::ReportFileFailure("cannot save the configuration file", file, error);
         session::ReportFailure(p, "\r\n保存失败：文件未能写入！\r\n");
     }
 }
 
-void OnOpenFileClicked(Platform& p) {
+void OnOpenFileClicked(session::Session& s) {
+    Platform& p = s.platform();
     const auto dialog = ui::FileDialog();
     platform::SetInt(p, dialog, Property::DialogKind, 0);
     if (p.ShowFileDialog(dialog) != 1) return;
-    Load(p, platform::GetText(p, dialog, Property::DialogFileName));
+    Load(s, platform::GetText(p, dialog, Property::DialogFileName));
 }
 
-void OnSaveFileAsClicked(Platform& p) {
+void OnSaveFileAsClicked(session::Session& s) {
+    Platform& p = s.platform();
     const auto dialog = ui::FileDialog();
     platform::SetInt(p, dialog, Property::DialogKind, 1);
     platform::SetText(p, dialog, Property::DialogDefaultExtension, ".zxqlb");
     if (p.ShowFileDialog(dialog) != 1) return;
-    session::SetCurrentConfigPath(p, platform::GetText(p, dialog, Property::DialogFileName));
-    SaveLearningItems(p);
+    session::SetCurrentConfigPath(s, platform::GetText(p, dialog, Property::DialogFileName));
+    SaveLearningItems(s);
 }
 
 }  // namespace learning_files

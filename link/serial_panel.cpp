@@ -20,9 +20,10 @@ std::string PortSettingsText(platform::Platform& p) {
            ",奇偶效验:" + text::ToText(platform::GetInt(p, port, Property::PortParityCheck) != 0);
 }
 
-void ShowPortOpen(platform::Platform& p) {
+void ShowPortOpen(session::Session& s) {
+    platform::Platform& p = s.platform();
     p.SetStatusPartText(ui::StatusBar(), 0, PortSettingsText(p));
-    session::EnableDeviceButtons(p);
+    session::EnableDeviceButtons(s);
     platform::SetText(p, ui::PortButton(), Property::ButtonCaption, "关闭");
 }
 
@@ -40,7 +41,8 @@ bool OpenAttempt(platform::Platform& p) { return p.OpenSerialPort(ui::SerialPort
 
 }  // namespace
 
-void OnPortButtonClicked(platform::Platform& p) {
+void OnPortButtonClicked(session::Session& s) {
+    platform::Platform& p = s.platform();
     const auto port = ui::SerialPort();
     platform::SetInt(p, port, Property::PortNumber,
                      text::ToInteger(platform::GetText(p, ui::PortNumberBox(), Property::EditText)));
@@ -51,17 +53,17 @@ void OnPortButtonClicked(platform::Platform& p) {
     // once: a port still being released can refuse the first attempt. A port opened on
     // the retry is as open as one opened at once, and the screen says so.
     if (OpenAttempt(p) || OpenAttempt(p))
-        ShowPortOpen(p);
+        ShowPortOpen(s);
     else
         ShowPortClosed(p);
 }
 
-void OnPortLost(platform::Platform& p) {
-    ShowPortClosedTexts(p);
+void OnPortLost(session::Session& s) {
+    ShowPortClosedTexts(s.platform());
     // Now, even in the middle of a command, and for good: the area write that is running
     // does not enable the buttons at its end, so the clicks on them held off behind it do
     // nothing, until the port button opens a port again.
-    session::DisableDeviceButtonsForLostPort(p);
+    session::DisableDeviceButtonsForLostPort(s);
 }
 
 void OnTopmostClicked(platform::Platform& p) {

@@ -1,32 +1,9 @@
 #include "platform/platform.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "ini/store.h"
 #include "text/gbk.h"
 #include "text/text.h"
 
 namespace platform {
-
-std::string Platform::ReadConfigItem(const std::string& file, const std::string& section, const std::string& key) {
-    return ini::ReadConfigItem(file, section, key);
-}
-
-bool Platform::WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
-                               const std::string& value) {
-    return ini::WriteConfigItem(file, section, key, value);
-}
-
-bool Platform::WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
-                               const std::string& value, int& error) {
-    return ini::WriteConfigItem(file, section, key, value, error);
-}
-
-void ReportFileFailure(const char* what, const std::string& file, int error) {
-    std::fprintf(stderr, "%s %s: %s\n", what, gbk::ToNativePath(file).c_str(),
-                 error != 0 ? std::strerror(error) : "unknown error");
-}
 
 std::string AsText(const PropertyValue& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;

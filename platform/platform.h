@@ -110,21 +110,7 @@ public:
 
     // The program's directory, GBK, without a trailing separator.
     virtual std::string GetProgramDirectory() = 0;
-
-    // INI access; both implementations use the shared private-profile code (ini/store.h).
-    std::string ReadConfigItem(const std::string& file, const std::string& section, const std::string& key);
-    bool WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
-                         const std::string& value);
-    // The same, with the errno of a failure in `error` (0 when none is known).
-    bool WriteConfigItem(const std::string& file, const std::string& section, const std::string& key,
-                         const std::string& value, int& error);
 };
-
-// One line on standard error for a file the tool could not read or write: `what` (plain
-// ASCII, such as "cannot save the settings file"), the file's name and the reason for
-// `error` (an errno; 0 when unknown). The screen keeps its fixed texts; this is for
-// whoever looks.
-void ReportFileFailure(const char* what, const std::string& file, int error);
 
 // The one reading of a property value as a text or a number, for both implementations:
 // a number reads as its decimal text, a text as text::ToInteger reads it.

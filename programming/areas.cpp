@@ -71,7 +71,8 @@ void SendEntries(Platform& p, FrameSender& sender, int area) {
 // (41 x 2.4391 = 100.003) where 2.4390 would leave the bar at 99.
 int WriteProgress(int entry) { return static_cast<int>(entry * 2.4391); }
 
-void WriteLearningArea(Platform& p, int area) {
+void WriteLearningArea(session::Session& s, int area) {
+    Platform& p = s.platform();
     if (!ValidArea(area) || !AllCodesPass(p, area)) return;
 
     FrameSender sender(p);
@@ -92,7 +93,7 @@ void WriteLearningArea(Platform& p, int area) {
         // A cancel claims nothing was written, so it keeps its own line even when a
         // frame of it failed.
         AppendLog(p, "\r\n取消学习！\r\n");
-        session::RestoreDeviceButtons(p);
+        session::RestoreDeviceButtons(s);
         return;
     }
 
@@ -109,7 +110,7 @@ void WriteLearningArea(Platform& p, int area) {
         AppendLog(p, "\r\n区块" + text::ToText(area) + "发送完成！\r\n");
     else
         detail::ReportNotAllSent(p);
-    session::RestoreDeviceButtons(p);
+    session::RestoreDeviceButtons(s);
 }
 
 void EraseLearningArea(Platform& p, int area) {

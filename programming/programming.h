@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace programming {
 
@@ -24,7 +25,9 @@ std::string EntryFrame(int area, int entry, int circuit, int state, const std::s
 // The progress bar's position after entry i (1..41) of a write.
 int WriteProgress(int entry);
 
-void WriteLearningArea(Platform& p, int area);
+// The write gives the device buttons back at its end unless the port was lost meanwhile:
+// it needs the session.
+void WriteLearningArea(session::Session& s, int area);
 void EraseLearningArea(Platform& p, int area);
 
 void OnSetBaudRateClicked(Platform& p);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <poll.h>
 
+#include "diagnostics/diagnostics.h"
 #include "platform/platform.h"
 
 namespace platform::qt {
@@ -20,6 +21,9 @@ constexpr qint64 kWriteTimeoutConstantMs = 1000;
 constexpr qint64 kWriteTimeoutPerByteMs = 1000;
 
 QString FromNative(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What is printed about the port goes where the logic's lines go, as UTF-8.
+void Report(const QString& line) { diagnostics::Report(line.toStdString()); }
 
 QString FileText(const QString& path) {
     QFile f(path);
@@ -122,7 +126,7 @@ bool QtSerialPort::open() {
 
     // Port numbers count the machine's devices; with a built-in UART, 1 is not the adapter.
     lastFailure_.clear();
-    qInfo("serial port %d is %s", portNumber_, qUtf8Printable(device_));
+    Report(QStringLiteral("serial port %1 is %2").arg(QString::number(portNumber_), device_));
     return true;
 }
 
@@ -238,7 +242,7 @@ void QtSerialPort::onErrorOccurred(QSerialPort::SerialPortError error) {
     // One wording whatever Qt made of it: its error text comes from whichever call set
     // errno last (a hang-up is a read of 0 bytes), "Resource temporarily unavailable" as often as not.
     lastFailure_.clear();
-    qWarning("serial port %s went away (the device was removed or its other end closed)", qUtf8Printable(device_));
+    Report(QStringLiteral("serial port %1 went away (the device was removed or its other end closed)").arg(device_));
     // Queued behind the deliveries of what had arrived, and void once the port is opened
     // or closed again by its owner.
     const std::uint64_t generation = generation_;
@@ -269,7 +273,7 @@ void QtSerialPort::reportFailure(const std::string& device, const QString& reaso
             },
             Qt::QueuedConnection);
     }
-    qWarning("%s", qUtf8Printable(line));
+    Report(line);
 }
 
 bool QtSerialPort::deviceHungUp() const {

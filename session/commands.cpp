@@ -1,21 +1,10 @@
 #include "session/commands.h"
 
-#include <deque>
 #include <utility>
 
 #include "ui/definition.h"
 
 namespace session {
-
-namespace {
-
-bool running = false;
-std::deque<std::function<void()>> waiting;
-// Bumped by ResetCommands, so a runner that outlives a reset (the window closed under its
-// command) leaves the new state alone when it unwinds.
-unsigned long long epoch = 0;
-
-}  // namespace
 
 void Pause(platform::Platform& p, int ms) {
     if (!p.WaitWithMessages(ms)) throw WindowClosed{};
@@ -38,40 +27,38 @@ void ReportFailure(platform::Platform& p, const std::string& line) {
     Ask(p, line, platform::MessageButtons::Ok, "");
 }
 
-void RunExclusive(std::function<void()> command) {
-    if (running) {
-        waiting.push_back(std::move(command));
+void Runner::RunExclusive(std::function<void()> command) {
+    if (running_) {
+        waiting_.push_back(std::move(command));
         return;
     }
-    running = true;
-    const unsigned long long mine = epoch;
+    running_ = true;
+    const unsigned long long mine = epoch_;
     try {
         command();
         // Commands clicked meanwhile run here, one after another, in click order; each may
         // queue further ones.
-        while (epoch == mine && !waiting.empty()) {
-            std::function<void()> next = std::move(waiting.front());
-            waiting.pop_front();
+        while (epoch_ == mine && !waiting_.empty()) {
+            std::function<void()> next = std::move(waiting_.front());
+            waiting_.pop_front();
             next();
         }
     } catch (...) {
         // A command that did not end normally (the window closed under it) takes the held-off
         // clicks with it: they were meant for a window that is gone.
-        if (epoch == mine) {
-            waiting.clear();
-            running = false;
+        if (epoch_ == mine) {
+            waiting_.clear();
+            running_ = false;
         }
         throw;
     }
-    if (epoch == mine) running = false;
+    if (epoch_ == mine) running_ = false;
 }
 
-bool CommandRunning() { return running; }
-
-void ResetCommands() {
-    waiting.clear();
-    running = false;
-    ++epoch;
+void Runner::Reset() {
+    waiting_.clear();
+    running_ = false;
+    ++epoch_;
 }
 
 }  // namespace session

@@ -9,6 +9,7 @@
 // it.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -34,10 +35,21 @@ int Ask(platform::Platform& p, const std::string& text, platform::MessageButtons
 // of the failure either way. Throws WindowClosed as Ask does.
 void ReportFailure(platform::Platform& p, const std::string& line);
 
-// Runs the command now, or queues it when a command is running.
-void RunExclusive(std::function<void()> command);
-bool CommandRunning();
-// Forgets queued commands and the running mark (window closed, or a fresh start).
-void ResetCommands();
+// The runner of one session (session.h holds it).
+class Runner {
+public:
+    // Runs the command now, or queues it when a command is running.
+    void RunExclusive(std::function<void()> command);
+    bool CommandRunning() const { return running_; }
+    // Forgets queued commands and the running mark (the window closed).
+    void Reset();
+
+private:
+    bool running_ = false;
+    std::deque<std::function<void()>> waiting_;
+    // Bumped by Reset, so a runner that outlives a reset (the window closed under its
+    // command) leaves the new state alone when it unwinds.
+    unsigned long long epoch_ = 0;
+};
 
 }  // namespace session

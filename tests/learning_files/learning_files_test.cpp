@@ -16,11 +16,14 @@
 #include "text/text.h"
 #include "tests/support/ini_files.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/reported.h"
 #include "ui/definition.h"
 #include "tests/support/named_cases.h"
 
 namespace {
 
+using fake::FileFailureLine;
+using fake::Reported;
 using text::ToText;
 
 // Paths in the logic are GBK; the file system takes UTF-8 names.
@@ -85,8 +88,8 @@ TEST_F(ConfigFiles, InitialWindowSavesTheTwentySectionsByteExact) {
     const std::string saved = Path("new.zxqlb");
     const std::string bytes = ReadFile(saved);
     EXPECT_TRUE(bytes == InitialStateFile()) << "saved " << bytes.size() << " bytes";
-    EXPECT_EQ(p.Text(ui::MainWindowId()), session::TitlePrefix + saved);
-    EXPECT_EQ(session::CurrentConfigPath, saved);
+    EXPECT_EQ(p.Text(ui::MainWindowId()), h.session().titlePrefix + saved);
+    EXPECT_EQ(h.session().currentConfigPath, saved);
     EXPECT_EQ(Log(), ProgressLines("保存"));
     ASSERT_EQ(p.fileDialogs.size(), 1u);
     EXPECT_EQ(p.fileDialogs[0].kind, 1);
@@ -184,7 +187,7 @@ TEST_F(ConfigFiles, AFileWithOnlyThePortSectionEmptiesEveryRow) {
         }
     }
     EXPECT_EQ(Log(), ProgressLines("载入"));
-    EXPECT_EQ(p.Text(ui::MainWindowId()), session::TitlePrefix + Path("port.qlb"));
+    EXPECT_EQ(p.Text(ui::MainWindowId()), h.session().titlePrefix + Path("port.qlb"));
     EXPECT_EQ(ReadFile(Path("port.qlb")), "[串口配置]\r\n端口号=3\r\n波特率=9600\r\n");
 }
 
@@ -225,18 +228,23 @@ TEST_F(ConfigFiles, AFileThatCannotBeReadLeavesTheRowsAndTheCaptionAndSaysSo) {
     Save(Path("shown.zxqlb"));
     Open(Path("shown.zxqlb"));
     const std::string title = p.Text(ui::MainWindowId());
-    ASSERT_EQ(title, session::TitlePrefix + Path("shown.zxqlb"));
+    ASSERT_EQ(title, h.session().titlePrefix + Path("shown.zxqlb"));
     const std::string log = Log();
-    Open(Path("gone.zxqlb"));  // confirmed, then gone before it is read
+    // Confirmed, then gone before it is read.
+    EXPECT_EQ(
+        Reported([&] { Open(Path("gone.zxqlb")); }),
+        std::vector<std::string>{FileFailureLine("cannot read the configuration file", Path("gone.zxqlb"), ENOENT)});
     EXPECT_EQ(p.Text(ui::CodeBox(1)), "12");
     EXPECT_EQ(p.Selection(ui::CircuitChoice(1)), 5);
     EXPECT_EQ(Log(), log + "\r\n载入失败：文件未能读取！\r\n");
     EXPECT_EQ(p.Text(ui::MainWindowId()), title);
-    EXPECT_EQ(session::CurrentConfigPath, Path("shown.zxqlb"));
+    EXPECT_EQ(h.session().currentConfigPath, Path("shown.zxqlb"));
 }
 
 TEST_F(ConfigFiles, ASaveThatCannotBeWrittenIsNotReportedAsDone) {
-    Save(Path("missing-folder/x.zxqlb"));
+    EXPECT_EQ(Reported([&] { Save(Path("missing-folder/x.zxqlb")); }),
+              std::vector<std::string>{
+                  FileFailureLine("cannot save the configuration file", Path("missing-folder/x.zxqlb"), ENOENT)});
     std::string expected = ProgressLines("保存");
     expected = expected.substr(0, expected.rfind("\r\n保存100%")) + "\r\n保存失败：文件未能写入！\r\n";
     EXPECT_EQ(Log(), expected);
@@ -297,7 +305,7 @@ TEST_F(ConfigFiles, ALineBreakInACodeNeverBecomesALineOfTheFile) {
 }
 
 // A save that fails at any step leaves the file as it was, says so in the log, and names
-// the file and the reason on standard error.
+// the file and the reason in the diagnostics.
 struct SaveFailure {
     const char* name;
     int (*fsync)(int);
@@ -335,16 +343,14 @@ TEST_P(ConfigSaveFailure, LeavesTheOldFileAndSaysSo) {
     if (failure.fsync) calls.fsync = failure.fsync;
     if (failure.renameat) calls.renameat = failure.renameat;
     gSyncs = 0;
-    ::testing::internal::CaptureStderr();
-    Save(Path("kept.zxqlb"));
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> reported = Reported([&] { Save(Path("kept.zxqlb")); });
     calls = saved;
     EXPECT_EQ(Log(), FailedSaveLog());
     if (failure.oldFileKept) {
         EXPECT_EQ(ReadFile(Path("kept.zxqlb")), "[串口配置]\r\n端口号=3\r\n");
     }
-    EXPECT_NE(diagnostics.find(Path("kept.zxqlb")), std::string::npos) << diagnostics;
-    EXPECT_NE(diagnostics.find(std::strerror(failure.renameat ? EACCES : EIO)), std::string::npos) << diagnostics;
+    EXPECT_EQ(reported, std::vector<std::string>{FileFailureLine("cannot save the configuration file",
+                                                                 Path("kept.zxqlb"), failure.renameat ? EACCES : EIO)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ConfigSaveFailure,
@@ -361,13 +367,12 @@ TEST_F(ConfigFiles, ASaveOnAFullFileSystemLeavesTheOldFile) {
     WriteFile(file, "[其他]\r\nx=1\r\n");
     FillRows(p);
     small.Arm();
-    ::testing::internal::CaptureStderr();
-    Save(file);
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> reported = Reported([&] { Save(file); });
     small.Disarm();
     EXPECT_EQ(Log(), FailedSaveLog());
     EXPECT_TRUE(ReadFile(file) == "[其他]\r\nx=1\r\n") << ReadFile(file).size() << " bytes";
-    EXPECT_NE(diagnostics.find(std::strerror(small.FullError())), std::string::npos) << diagnostics;
+    EXPECT_EQ(reported,
+              std::vector<std::string>{FileFailureLine("cannot save the configuration file", file, small.FullError())});
 }
 
 // Whatever cannot be read as a regular file leaves the rows and logs the failure line.
@@ -378,13 +383,13 @@ TEST_F(ConfigFiles, WhatCannotBeReadLeavesTheRows) {
     p.Type(ui::CodeBox(1), "12");
     std::string log;
     for (const char* name : {"folder.zxqlb", "fifo.zxqlb", "device.zxqlb"}) {
-        ::testing::internal::CaptureStderr();
-        Open(Path(name));
-        const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        const std::vector<std::string> reported = Reported([&] { Open(Path(name)); });
         log += "\r\n载入失败：文件未能读取！\r\n";
         EXPECT_EQ(p.Text(ui::CodeBox(1)), "12") << name;
         EXPECT_EQ(Log(), log) << name;
-        EXPECT_NE(diagnostics.find(Path(name)), std::string::npos) << diagnostics;
+        // The reason is the file system's; the file is named.
+        ASSERT_EQ(reported.size(), 1u) << name;
+        EXPECT_EQ(reported[0].rfind("cannot read the configuration file " + Path(name) + ": ", 0), 0u) << reported[0];
     }
 }
 
@@ -408,12 +413,13 @@ TEST_F(ConfigFiles, AFailureLineAFullLogCannotTakeIsShownInABox) {
             const std::size_t progress = c.save ? FailedSaveLog().size() - kSaveFailed.size() : 0;
             const std::string before(full ? 20000 - progress - c.line.size() + 1 : 100, 'x');
             p.SetControlProperty(ui::ReceiveLog(), platform::Property::EditText, before);
-            ::testing::internal::CaptureStderr();
-            if (c.save)
-                Save(Path("missing-folder/x.zxqlb"));
-            else
-                Open(Path("gone.zxqlb"));
-            ::testing::internal::GetCapturedStderr();
+            const std::vector<std::string> reported = Reported([&] {
+                if (c.save)
+                    Save(Path("missing-folder/x.zxqlb"));
+                else
+                    Open(Path("gone.zxqlb"));
+            });
+            EXPECT_EQ(reported.size(), 1u);
 
             const std::string logged = Log().substr(before.size() + progress);
             if (!full) {
@@ -440,9 +446,7 @@ TEST(ConfigFailureBox, TheWindowClosedUnderTheBoxEndsTheSaveOrTheLoad) {
             return platform::kAnswerOk;
         };
         p.fileDialogAnswers.push_back(h.dir() + (save ? "/missing-folder/x.zxqlb" : "/gone.zxqlb"));
-        ::testing::internal::CaptureStderr();
-        p.Click(ui::Find(save ? "按钮004" : "按钮003"));
-        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Reported([&] { p.Click(ui::Find(save ? "按钮004" : "按钮003")); }).size(), 1u);
         EXPECT_EQ(p.messageBoxes.size(), 1u);
         EXPECT_FALSE(p.WindowAlive());
         // The Harness fails the test on any touch after the window went away.

@@ -16,6 +16,7 @@
 #include "text/text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/reported.h"
 #include "ui/definition.h"
 
 namespace {
@@ -62,13 +63,11 @@ TEST_P(SaveOverTheLimit, IsReportedAsFailedAndLeavesTheFile) {
         ASSERT_NE(ini::LoadDocument(file, false, error), nullptr);
     }
 
-    ::testing::internal::CaptureStderr();
-    {
+    const std::vector<std::string> reported = fake::Reported([&] {
         const ini::Document::LimitForTesting limit(GetParam().limit);
         p.fileDialogAnswers.push_back(file);
         p.Click(ui::Find("按钮004"));
-    }
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    });
 
     const std::string log = p.Text(ui::ReceiveLog());
     std::string progress;
@@ -76,8 +75,8 @@ TEST_P(SaveOverTheLimit, IsReportedAsFailedAndLeavesTheFile) {
     EXPECT_EQ(log, progress + "\r\n保存失败：文件未能写入！\r\n");
     EXPECT_EQ(log.find("完成"), std::string::npos);
     EXPECT_TRUE(ReadFile(file) == kOld) << ReadFile(file).size() << " bytes";
-    EXPECT_NE(diagnostics.find(file), std::string::npos) << diagnostics;
-    EXPECT_NE(diagnostics.find(std::strerror(EFBIG)), std::string::npos) << diagnostics;
+    EXPECT_EQ(reported,
+              std::vector<std::string>{fake::FileFailureLine("cannot save the configuration file", file, EFBIG)});
 
     // With the limit back, the same save goes through.
     p.SetControlProperty(ui::ReceiveLog(), platform::Property::EditText, std::string());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ini/store.h"
 #include "session/window.h"
 #include "platform/platform.h"
 #include "programming/programming.h"
@@ -284,7 +285,7 @@ TEST(WriteArea, WindowClosedDuringAPauseStopsTheWriteThere) {
     EXPECT_EQ(b.Log(), "");
     EXPECT_TRUE(b.AllDeviceButtonsDisabled(true));  // never enabled again
     // The shut-down ran inside the pause and kept the port settings.
-    EXPECT_EQ(b.p().ReadConfigItem(settings, "串口配置", "端口号"), "5");
+    EXPECT_EQ(ini::ReadConfigItem(settings, "串口配置", "端口号"), "5");
     // ~Harness fails the test should anything touch the window or the port afterwards.
 }
 

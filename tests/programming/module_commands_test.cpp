@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ini/store.h"
 #include "session/window.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
@@ -378,7 +379,7 @@ TEST(WindowClosed, DuringASettingEraseOrReportNothingMoreIsSent) {
         EXPECT_EQ(b.p().writes.size(), c.framesBeforeClose);
         EXPECT_EQ(b.Log(), c.log);
         EXPECT_TRUE(b.p().progressHistory.empty());
-        EXPECT_EQ(b.p().ReadConfigItem(settings, "串口配置", "端口号"), "7");
+        EXPECT_EQ(ini::ReadConfigItem(settings, "串口配置", "端口号"), "7");
         // ~Harness fails the test should anything touch the window or the port afterwards.
     }
 }

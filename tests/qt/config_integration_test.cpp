@@ -109,7 +109,7 @@ private slots:
         const QString file = run.path(QStringLiteral("learning.zxqlb"));
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(!QFileInfo::exists(run.path(QStringLiteral("learning"))));
-        QCOMPARE(Title(run), session::TitlePrefix + Gbk(file));
+        QCOMPARE(Title(run), run.session().titlePrefix + Gbk(file));
         QCOMPARE(run.p().window()->windowTitle(), QStringLiteral("QLB控制中心配置程序_V1.3   ") + file);
         QCOMPARE(Log(run), ProgressLines(QStringLiteral("保存")));
 
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(Widget<QComboBox>(run, ui::CircuitChoice(5))->currentIndex(), 0);
         QCOMPARE(Widget<QComboBox>(run, ui::CircuitChoice(247))->currentText(), QStringLiteral("31号"));
         QCOMPARE(Widget<QLineEdit>(run, ui::CodeBox(287))->text(), QStringLiteral("A5"));
-        QCOMPARE(Title(run), session::TitlePrefix + Gbk(file));
+        QCOMPARE(Title(run), run.session().titlePrefix + Gbk(file));
         QCOMPARE(Log(run), ProgressLines(QStringLiteral("保存")) + ProgressLines(QStringLiteral("载入")));
     }
 
@@ -241,7 +241,7 @@ private slots:
         const std::string other = Gbk(QStringLiteral("状态246=1\r\n[备注]\r\n作者=张三\r\n"));
         QCOMPARE(after.substr(after.size() - other.size()), other);
         QCOMPARE(after.size(), before.size() + 4);
-        QCOMPARE(Title(run), session::TitlePrefix + Gbk(file));
+        QCOMPARE(Title(run), run.session().titlePrefix + Gbk(file));
         QCOMPARE(Log(run), logBefore + ProgressLines(QStringLiteral("保存")));
     }
 };

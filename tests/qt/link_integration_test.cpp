@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "diagnostics/diagnostics.h"
 #include "qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
@@ -65,6 +66,12 @@ struct Rig {
 
 const QString kClosedStatus = QStringLiteral("状态：串口未打开...");
 
+QStringList Lines(const diagnostics::Capture& capture) {
+    QStringList out;
+    for (const std::string& line : capture.lines()) out.append(QString::fromStdString(line));
+    return out;
+}
+
 }  // namespace
 
 class LinkIntegrationTest : public QObject {
@@ -73,7 +80,12 @@ private slots:
     void panelOpensThePortAndTheReplyIsDecodedInTheLog() {
         Rig rig;
         QCOMPARE(rig.statusShown(), kClosedStatus);
-        rig.openFromPanel();
+        {
+            const diagnostics::Capture reported;
+            rig.openFromPanel();
+            // Port numbers count the machine's devices: the diagnostics say which one it was.
+            QCOMPARE(Lines(reported), QStringList{"serial port 1 is " + QString::fromStdString(rig.dir.linkPath())});
+        }
 
         QtSerialPort* port = rig.p().serialPort(ui::SerialPort());
         QVERIFY(port->isOpen());
@@ -162,6 +174,7 @@ private slots:
         QVERIFY(rig.p().serialPort(ui::SerialPort())->isOpen());
         QVERIFY(rig.deviceButtonsEnabled(true));
 
+        const diagnostics::Capture reported;
         rig.module.closeFarSide();
         rig.dir.removeLink();
 
@@ -187,6 +200,9 @@ private slots:
         QCOMPARE(rig.portButton()->text(), QStringLiteral("启动"));
         QVERIFY(rig.deviceButtonsEnabled(false));
         QCOMPARE(rig.logText(), std::string());
+        const QString gone = "serial port " + QString::fromStdString(rig.dir.linkPath()) +
+                             " went away (the device was removed or its other end closed)";
+        QCOMPARE(Lines(reported), QStringList{gone});
 
         QElapsedTimer click;
         click.start();
@@ -196,6 +212,13 @@ private slots:
         QCOMPARE(rig.portButton()->text(), QStringLiteral("启动"));
         QVERIFY(rig.deviceButtonsEnabled(false));
         QVERIFY(rig.p().windowAlive());
+        // The panel tries twice; the press gives one line, and the next press its own.
+        const QString noDevice =
+            QStringLiteral("cannot open serial port 1: this machine has no serial device with that number");
+        QCOMPARE(Lines(reported), (QStringList{gone, noDevice}));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(rig.portButton(), Qt::LeftButton);
+        QCOMPARE(Lines(reported), (QStringList{gone, noDevice, noDevice}));
     }
 };
 

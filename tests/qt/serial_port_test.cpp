@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "qt/qt_serial.h"
 #include "tests/support/pty_module.h"
 
@@ -59,27 +60,17 @@ struct Recorder {
     int duringSend = 0;
 };
 
-// Everything logged while it lives, passed on to the test's own handler as well.
+// The port's diagnostics while it lives.
 class Messages {
 public:
-    Messages() : previous_(qInstallMessageHandler(&Messages::handle)) { current_ = this; }
-    ~Messages() {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
+    QStringList lines() const {
+        QStringList out;
+        for (const std::string& line : capture_.lines()) out.append(QString::fromStdString(line));
+        return out;
     }
-    Messages(const Messages&) = delete;
-    Messages& operator=(const Messages&) = delete;
-
-    QStringList lines;
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (!current_) return;
-        current_->lines.append(text);
-        if (current_->previous_) current_->previous_(type, context, text);
-    }
-    static inline Messages* current_ = nullptr;
-    QtMessageHandler previous_;
+    diagnostics::Capture capture_;
 };
 
 QString Native(const std::string& s) { return QString::fromStdString(s); }
@@ -170,26 +161,29 @@ QString LockFileOf(const QSerialPort& port) {
 }
 
 // Opens port 1 in a child process without an administrator's rights (as nobody, when the
-// test runs as root) and returns what it logged.
+// test runs as root) and returns the diagnostics it reported.
 QStringList OpenInUnprivilegedChild(const platform::SerialDeviceDirs& dirs) {
     int out[2];
     if (::pipe(out) != 0) return {"pipe failed"};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(out[0]);
-        static int sink = out[1];
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            const QByteArray line = text.toUtf8() + '\n';
-            (void)!::write(sink, line.constData(), static_cast<std::size_t>(line.size()));
-        });
+        const auto say = [&](const std::string& text) {
+            const std::string line = text + '\n';
+            (void)!::write(out[1], line.data(), line.size());
+        };
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            qWarning("cannot drop the administrator's rights");
+            say("cannot drop the administrator's rights");
             ::_exit(1);
         }
+        const diagnostics::Capture capture;
+        bool opened = false;
         {
             QtSerialPort port(dirs);
-            if (port.open()) qWarning("opened");
+            opened = port.open();
         }
+        for (const std::string& line : capture.lines()) say(line);
+        if (opened) say("opened");
         ::_exit(0);
     }
     ::close(out[1]);
@@ -428,12 +422,13 @@ private slots:
         Rig rig;
         QVERIFY(rig.port.open());
         rig.port.setPortNumber(2);  // only ttyUSB0 exists
-        QTest::ignoreMessage(QtWarningMsg,
-                             "cannot open serial port 2: this machine has no serial device with that number");
+        Messages log;
         QVERIFY(!rig.port.open());
         QVERIFY(!rig.port.isOpen());  // the open port was closed by the attempt
         QVERIFY(!rig.port.send("\x01"));
         QVERIFY(!rig.port.open());  // and a second attempt fails the same way
+        QCOMPARE(log.lines(),
+                 QStringList{"cannot open serial port 2: this machine has no serial device with that number"});
         rig.port.setPortNumber(1);
         QVERIFY(rig.port.open());
     }
@@ -508,22 +503,30 @@ private slots:
         QCOMPARE(lost, 1);
     }
 
-    // Why a port did not open goes to standard error with the device's path; the screen
+    // Why a port did not open goes to the diagnostics with the device's path; the screen
     // has its fixed texts.
     void failedOpenTellsTheDeviceAndTheReason() {
         Rig rig;
         rig.port.setBaudRate(0);
         const QString device = QRegularExpression::escape(QString::fromStdString(rig.dir.linkPath()));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^cannot open serial port 1 \\(" + device + "\\): baud rate 0 .+"));
+        Messages log;
         QVERIFY(!rig.port.open());
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(QRegularExpression("^cannot open serial port 1 \\(" + device + "\\): baud rate 0 .+")
+                     .match(log.lines()[0])
+                     .hasMatch(),
+                 qPrintable(log.lines()[0]));
 
         // The device node is there, but leads nowhere any more.
         rig.port.setBaudRate(9600);
         rig.module.closeFarSide();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot open serial port 1 \\(" + device +
-                                                              "\\): .*(No such file|not exist|not found).*"));
         QVERIFY(!rig.port.open());
+        QCOMPARE(log.lines().size(), 2);
+        QVERIFY2(QRegularExpression("^cannot open serial port 1 \\(" + device +
+                                    "\\): .*(No such file|not exist|not found).*")
+                     .match(log.lines()[1])
+                     .hasMatch(),
+                 qPrintable(log.lines()[1]));
         rig.dir.removeLink();
     }
 
@@ -560,12 +563,12 @@ private slots:
         QTRY_COMPARE(rec.bytes, (std::vector<int>{0x01, 0x02}));
     }
 
-    // Port numbers count the machine's devices: which one an open took is on standard error.
+    // Port numbers count the machine's devices: which one an open took is in the diagnostics.
     void openTellsWhichDeviceTheNumberStandsFor() {
         Rig rig;
         Messages log;
         QVERIFY(rig.port.open());
-        QCOMPARE(log.lines, QStringList{"serial port 1 is " + Native(rig.dir.linkPath())});
+        QCOMPARE(log.lines(), QStringList{"serial port 1 is " + Native(rig.dir.linkPath())});
     }
 
     // A port held by another copy of the tool (or any program taking the same lock file)
@@ -609,7 +612,7 @@ private slots:
 
         Messages log;
         QVERIFY(!rig.port.open());
-        QCOMPARE(log.lines,
+        QCOMPARE(log.lines(),
                  QStringList{QStringLiteral("cannot open serial port 1 (%1): the port is in use by process %2 (%3)")
                                  .arg(Native(rig.dir.linkPath()))
                                  .arg(pid)
@@ -662,7 +665,7 @@ private slots:
             if (how == 2) QVERIFY(!rig.port.send("\xFD"));
             QTRY_VERIFY(!rig.port.isOpen());
             QTest::qWait(20);
-            QCOMPARE(log.lines, QStringList{GoneLine(rig.dir.linkPath())});
+            QCOMPARE(log.lines(), QStringList{GoneLine(rig.dir.linkPath())});
             rig.dir.removeLink();
         }
     }
@@ -684,14 +687,14 @@ private slots:
         Messages log;
         QVERIFY(!rig.port.open());
         QVERIFY(!rig.port.open());
-        QCOMPARE(log.lines.size(), 1);
-        QVERIFY2(log.lines[0].startsWith("cannot open serial port "), qPrintable(log.lines[0]));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines()[0].startsWith("cannot open serial port "), qPrintable(log.lines()[0]));
 
         QCoreApplication::processEvents();
         QVERIFY(!rig.port.open());
         QVERIFY(!rig.port.open());
-        QCOMPARE(log.lines.size(), 2);
-        QCOMPARE(log.lines[1], log.lines[0]);
+        QCOMPARE(log.lines().size(), 2);
+        QCOMPARE(log.lines()[1], log.lines()[0]);
     }
 
     // The loss of the port's previous device, still queued when the port is opened again,

@@ -126,7 +126,7 @@ private:
     bool managed_ = false;
 };
 
-XSession* session = nullptr;
+XSession* xSession = nullptr;
 
 // What the window manager does, it does when it gets to it: on a loaded machine that can
 // take seconds. The waits below end as soon as it is done; this is only for one that never is.
@@ -154,8 +154,8 @@ class TopmostTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        if (!session->missing().empty()) QSKIP(session->missing().c_str());
-        QVERIFY2(session->ready(), session->failure().c_str());
+        if (!xSession->missing().empty()) QSKIP(xSession->missing().c_str());
+        QVERIFY2(xSession->ready(), xSession->failure().c_str());
     }
 
     void topmostIsSetOnTheSameWindow() {
@@ -203,7 +203,7 @@ private slots:
 int main(int argc, char** argv) {
     // Before Qt starts any thread: the X server and the window manager are forked here.
     XSession x;
-    session = &x;
+    xSession = &x;
     int result = 0;
     {
         QApplication application(argc, argv);

@@ -20,11 +20,7 @@ using platform::EventKind;
 
 class Runner : public ::testing::Test {
 protected:
-    Runner() : p("/nonexistent") {
-        session::ResetCommands();
-        p.Start();
-    }
-    ~Runner() override { session::ResetCommands(); }
+    Runner() : p("/nonexistent") { p.Start(); }
 
     void Note(const std::string& what) { log.push_back(what + "@" + std::to_string(p.Now())); }
     std::function<void()> Command(const std::string& name, int pauseMs) {
@@ -36,34 +32,35 @@ protected:
     }
 
     fake::FakePlatform p;
+    session::Runner runner;  // each test's own, as each window's session has its own
     std::vector<std::string> log;
 };
 
 TEST_F(Runner, CommandsStartedDuringAPauseRunAfterItInClickOrder) {
-    p.ScheduleAt(0, [&] { session::RunExclusive(Command("A", 100)); });
+    p.ScheduleAt(0, [&] { runner.RunExclusive(Command("A", 100)); });
     p.ScheduleAt(10, [&] {
-        session::RunExclusive(Command("B", 50));
-        EXPECT_TRUE(session::CommandRunning());
+        runner.RunExclusive(Command("B", 50));
+        EXPECT_TRUE(runner.CommandRunning());
     });
-    p.ScheduleAt(20, [&] { session::RunExclusive(Command("C", 0)); });
-    p.ScheduleAt(120, [&] { session::RunExclusive(Command("D", 10)); });  // held off by B, a held-off one
+    p.ScheduleAt(20, [&] { runner.RunExclusive(Command("C", 0)); });
+    p.ScheduleAt(120, [&] { runner.RunExclusive(Command("D", 10)); });  // held off by B, a held-off one
     p.RunFor(1000);
 
     EXPECT_EQ(log,
               (std::vector<std::string>{"A+@0", "A-@100", "B+@100", "B-@150", "C+@150", "C-@150", "D+@150", "D-@160"}));
-    EXPECT_FALSE(session::CommandRunning());
+    EXPECT_FALSE(runner.CommandRunning());
 }
 
 TEST_F(Runner, WindowClosedInAPauseStopsEveryPausedHandlerAndDropsHeldOffCommands) {
     // Each level catches where the platform handed it the event, as the wiring does.
     p.ScheduleAt(0, [&] {
         try {
-            session::RunExclusive(Command("A", 100));
+            runner.RunExclusive(Command("A", 100));
         } catch (const session::WindowClosed&) {
             log.push_back("A stopped");
         }
     });
-    p.ScheduleAt(10, [&] { session::RunExclusive(Command("B", 10)); });
+    p.ScheduleAt(10, [&] { runner.RunExclusive(Command("B", 10)); });
     // A handler that is not a command runs inside A's pause and pauses itself.
     p.ScheduleAt(20, [&] {
         try {
@@ -76,9 +73,9 @@ TEST_F(Runner, WindowClosedInAPauseStopsEveryPausedHandlerAndDropsHeldOffCommand
     p.RunFor(1000);
 
     EXPECT_EQ(log, (std::vector<std::string>{"A+@0", "H+@20", "H stopped", "A stopped"}));
-    EXPECT_FALSE(session::CommandRunning());
+    EXPECT_FALSE(runner.CommandRunning());
     // Nothing of the old run is left in the runner.
-    session::RunExclusive([&] { log.push_back("next"); });
+    runner.RunExclusive([&] { log.push_back("next"); });
     EXPECT_EQ(log.back(), "next");
 }
 
@@ -149,7 +146,7 @@ TEST(Wiring, ClicksDuringACommandAreHeldOffInOrderButImmediateOnesActAtOnce) {
     EXPECT_GE(p.fileDialogs[0].timeMs, p.openHistory[1].timeMs);
     EXPECT_EQ(p.Text(ui::ReceiveLog()).find("old"), std::string::npos);
     EXPECT_NE(p.Text(ui::ReceiveLog()).find("区块1完成擦除"), std::string::npos);
-    EXPECT_FALSE(session::CommandRunning());
+    EXPECT_FALSE(h.session().commands.CommandRunning());
 }
 
 TEST(Wiring, AHeldOffClickOnAButtonDisabledMeanwhileDoesNothing) {
@@ -194,7 +191,7 @@ TEST(Wiring, ClosingTheWindowDuringACommandEndsItThereAndDropsHeldOffClicks) {
     EXPECT_TRUE(p.fileDialogs.empty());
     EXPECT_EQ(p.Text(ui::ReceiveLog()).substr(0, 3), "12 ");
     EXPECT_EQ(p.touchesAfterClose, 0);
-    EXPECT_FALSE(session::CommandRunning());
+    EXPECT_FALSE(h.session().commands.CommandRunning());
     EXPECT_TRUE(std::filesystem::exists(SettingsFile(h.dir())));
     h.Restart();
     EXPECT_EQ(h.p().Text(ui::PortNumberBox()), "2");
@@ -205,9 +202,9 @@ TEST(Wiring, NothingIsHandledOnceTheWindowIsGone) {
     auto& p = h.p();
     p.CloseWindow();
     // Even if a platform let something through, the wiring drops it.
-    app::Dispatch(p, {EventKind::ButtonClicked, ui::PortButton(), 0});
-    app::Dispatch(p, {EventKind::ButtonClicked, ui::ClearLogButton(), 0});
-    app::Dispatch(p, {EventKind::WindowDestroying, ui::MainWindowId(), 0});
+    h.wiring().Dispatch({EventKind::ButtonClicked, ui::PortButton(), 0});
+    h.wiring().Dispatch({EventKind::ButtonClicked, ui::ClearLogButton(), 0});
+    h.wiring().Dispatch({EventKind::WindowDestroying, ui::MainWindowId(), 0});
     EXPECT_EQ(p.openAttempts, 0);
     EXPECT_EQ(p.touchesAfterClose, 0);
 }

@@ -15,6 +15,7 @@
 #include "session/window.h"
 #include "ini/file.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/reported.h"
 #include "ui/definition.h"
 
 namespace {
@@ -41,9 +42,11 @@ std::set<std::string> Entries(const std::string& dir) {
     return names;
 }
 
-void ExpectStartedState(fake::FakePlatform& p, const std::string& dir) {
+void ExpectStartedState(fake::Harness& h) {
+    fake::FakePlatform& p = h.p();
+    const std::string& dir = h.dir();
     EXPECT_EQ(p.Text(ui::MainWindowId()), "QLB控制中心配置程序_V1.3   " + dir + "/配置.qlb");
-    EXPECT_EQ(session::CurrentConfigPath, dir + "/配置.qlb");
+    EXPECT_EQ(h.session().currentConfigPath, dir + "/配置.qlb");
     EXPECT_EQ(p.TabPage(ui::Tabs()), 7);
     EXPECT_EQ(p.StatusText(), "状态：串口未打开...");
     EXPECT_EQ(p.VisualStyle(), 2);
@@ -59,7 +62,7 @@ void ExpectStartedState(fake::FakePlatform& p, const std::string& dir) {
 TEST(StartUp, FirstRunInAFreshFolder) {
     fake::Harness h;
     auto& p = h.p();
-    ExpectStartedState(p, h.dir());
+    ExpectStartedState(h);
     EXPECT_EQ(p.Text(ui::PortNumberBox()), "");
     EXPECT_EQ(p.Text(ui::BaudRateBox()), "");
     EXPECT_FALSE(fs::exists(SettingsFile(h.dir()))) << "start-up wrote the settings file";
@@ -83,11 +86,11 @@ TEST(StartUp, PortSettingsComeBackAtTheNextStartAsTyped) {
         h.p().Type(ui::BaudRateBox(), c.baud);
         // Leave the window in a state the next start must not inherit.
         platform::SetInt(h.p(), ui::Tabs(), Property::TabCurrentPage, 0);
-        session::EnableDeviceButtons(h.p());
+        session::EnableDeviceButtons(h.session());
         h.p().SetStatusPartText(ui::StatusBar(), 0, "x");
         h.Restart();
 
-        ExpectStartedState(h.p(), h.dir());
+        ExpectStartedState(h);
         EXPECT_EQ(h.p().Text(ui::PortNumberBox()), c.port);
         EXPECT_EQ(h.p().Text(ui::BaudRateBox()), c.baud);
     }
@@ -129,13 +132,13 @@ TEST(StartUp, ShutDownWritesTheSettingsFileEvenAfterAnotherFileWasOpenedOrSaved)
     const std::string saved = h.dir() + "/b";
     p.fileDialogAnswers = {saved};
     p.Click(ui::Find("按钮004"));  // 另存文件
-    ASSERT_EQ(session::CurrentConfigPath, saved + ".zxqlb");
+    ASSERT_EQ(h.session().currentConfigPath, saved + ".zxqlb");
     const std::string savedBytes = ReadBytes(saved + ".zxqlb");
     ASSERT_FALSE(savedBytes.empty());
 
     p.Type(ui::PortNumberBox(), "4");
     p.CloseWindow();
-    EXPECT_EQ(session::CurrentConfigPath, h.dir() + "/配置.qlb");
+    EXPECT_EQ(h.session().currentConfigPath, h.dir() + "/配置.qlb");
     EXPECT_EQ(ReadBytes(SettingsFile(h.dir())), "[串口配置]\r\n端口号=4\r\n波特率=\r\n");
     EXPECT_EQ(ReadBytes(opened), openedBytes);
     EXPECT_EQ(ReadBytes(saved + ".zxqlb"), savedBytes);
@@ -184,7 +187,7 @@ TEST(StartUp, OddSettingsFilesStillLetTheToolStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake::Harness h([&](const std::string& dir) { WriteBytes(SettingsFile(dir), c.content); });
-        ExpectStartedState(h.p(), h.dir());
+        ExpectStartedState(h);
         EXPECT_EQ(h.p().Text(ui::PortNumberBox()), c.port);
         EXPECT_EQ(h.p().Text(ui::BaudRateBox()), c.baud);
     }
@@ -193,23 +196,22 @@ TEST(StartUp, OddSettingsFilesStillLetTheToolStart) {
 TEST(StartUp, ASettingsFileThatCannotBeReadOrWrittenIsNoObstacle) {
     // A folder where the file should be: it can be neither read nor replaced.
     fake::Harness h([](const std::string& dir) { fs::create_directory(SettingsFile(dir)); });
-    ExpectStartedState(h.p(), h.dir());
+    ExpectStartedState(h);
     EXPECT_EQ(h.p().Text(ui::PortNumberBox()), "");
 
     h.p().Type(ui::PortNumberBox(), "3");
-    ::testing::internal::CaptureStderr();
-    h.p().CloseWindow();
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> reported = fake::Reported([&] { h.p().CloseWindow(); });
     EXPECT_FALSE(h.p().WindowAlive());
-    EXPECT_EQ(diagnostics.rfind("cannot save the settings file " + SettingsFile(h.dir()) + ": ", 0), 0u) << diagnostics;
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("cannot save the settings file " + SettingsFile(h.dir()) + ": ", 0), 0u) << reported[0];
     EXPECT_TRUE(fs::is_directory(SettingsFile(h.dir())));
     EXPECT_EQ(Entries(h.dir()).size(), 1u) << "a failed write left a file behind";
     h.Restart();
     EXPECT_EQ(h.p().Text(ui::PortNumberBox()), "");
 }
 
-// The typed port settings lost at shut-down are not lost silently: standard error names
-// the settings file and the reason, in one line for both keys; the file stays as it was.
+// The typed port settings lost at shut-down are not lost silently: the diagnostics name the
+// settings file and the reason, in one line for both keys; the file stays as it was.
 TEST(StartUp, ASettingsFileThatCannotBeWrittenAtShutDownIsNamedWithTheReason) {
     fake::Harness h([](const std::string& dir) { WriteBytes(SettingsFile(dir), "[串口配置]\r\n端口号=1\r\n"); });
     h.p().Type(ui::PortNumberBox(), "3");
@@ -224,12 +226,10 @@ TEST(StartUp, ASettingsFileThatCannotBeWrittenAtShutDownIsNamedWithTheReason) {
         errno = EACCES;
         return -1;
     };
-    ::testing::internal::CaptureStderr();
-    h.p().CloseWindow();
-    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> reported = fake::Reported([&] { h.p().CloseWindow(); });
     calls = saved;
-    EXPECT_EQ(diagnostics,
-              "cannot save the settings file " + SettingsFile(h.dir()) + ": " + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(reported, std::vector<std::string>{
+                            fake::FileFailureLine("cannot save the settings file", SettingsFile(h.dir()), EACCES)});
     EXPECT_EQ(ReadBytes(SettingsFile(h.dir())), "[串口配置]\r\n端口号=1\r\n");
 }
 

@@ -8,9 +8,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "session/commands.h"
-#include "session/window.h"
-#include "app/wiring.h"
 #include "text/gbk.h"
 #include "ui/definition.h"
 
@@ -566,13 +563,6 @@ bool FakePlatform::Topmost() const { return impl_->topmost; }
 
 namespace {
 
-// What a new process starts with: no globals set, no command running or queued.
-void ResetProcessState() {
-    session::ResetCommands();
-    session::TitlePrefix.clear();
-    session::CurrentConfigPath.clear();
-}
-
 void CheckNoTouchAfterClose(const FakePlatform& p) {
     if (p.touchesAfterClose != 0)
         ADD_FAILURE() << "the logic used the window's controls or the port " << p.touchesAfterClose
@@ -593,8 +583,7 @@ Harness::Harness(const std::function<void(const std::string& dir)>& prepareFolde
 
 Harness::~Harness() {
     if (platform_) CheckNoTouchAfterClose(*platform_);
-    platform_.reset();
-    ResetProcessState();
+    EndRun();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -602,16 +591,22 @@ Harness::~Harness() {
 void Harness::Restart() {
     if (platform_->WindowAlive()) platform_->CloseWindow();
     CheckNoTouchAfterClose(*platform_);
-    platform_.reset();
+    EndRun();
     StartRun();
 }
 
-// A new process: no globals set, no command running or queued, a new window.
+// A new process: a new window with a wiring, and so a session, of its own.
 void Harness::StartRun() {
-    ResetProcessState();
     platform_ = std::make_unique<FakePlatform>(dir_);
-    platform_->SetEventSink([p = platform_.get()](const platform::Event& e) { app::Dispatch(*p, e); });
+    wiring_ = std::make_unique<app::Wiring>(*platform_);
+    platform_->SetEventSink([w = wiring_.get()](const platform::Event& e) { w->Dispatch(e); });
     platform_->Start();
+}
+
+// The platform first: the wiring serves it to its end.
+void Harness::EndRun() {
+    platform_.reset();
+    wiring_.reset();
 }
 
 // ---- PortOpenBench ----

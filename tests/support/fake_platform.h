@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace fake {
 
@@ -167,7 +169,8 @@ private:
 };
 
 // A fresh program folder with the window started and the application's wiring as the
-// event sink. The folder is removed at the end.
+// event sink. Each run has a wiring, and so a session, of its own. The folder is removed
+// at the end.
 class Harness {
 public:
     Harness();
@@ -178,6 +181,9 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     FakePlatform& p() { return *platform_; }
+    // This run's wiring and the session it owns.
+    app::Wiring& wiring() { return *wiring_; }
+    session::Session& session() { return wiring_->session(); }
     const std::string& dir() const { return dir_; }  // GBK == native here: ASCII temp path
     // Ends this run (closing the window if it is still open) and starts a new one on the
     // same folder, as a second start of the program would.
@@ -185,9 +191,11 @@ public:
 
 private:
     void StartRun();
+    void EndRun();
 
     std::string dir_;
     std::unique_ptr<FakePlatform> platform_;
+    std::unique_ptr<app::Wiring> wiring_;  // on platform_, and gone with it
 };
 
 // A started window with the port open (a baud rate typed, the port button clicked), so
@@ -197,6 +205,7 @@ public:
     PortOpenBench();
 
     FakePlatform& p() { return h_.p(); }
+    session::Session& session() { return h_.session(); }
     const std::string& dir() const { return h_.dir(); }
 
     // Clicks with the message boxes it brings up answered in turn; answers the time of the click.

@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "session/commands.h"
-#include "session/window.h"
-#include "app/wiring.h"
 #include "qt/qt_text.h"
 
 using platform::qt::QtPlatform;
@@ -28,8 +25,7 @@ QtRun::QtRun(platform::SerialDeviceDirs dirs) : dirs_(std::move(dirs)) {
 
 QtRun::~QtRun() {
     close();
-    platform_.reset();
-    session::ResetCommands();
+    endRun();
 }
 
 QString QtRun::path(const QString& name) const { return temp_.path() + u'/' + name; }
@@ -46,25 +42,28 @@ void QtRun::close() {
 
 void QtRun::restart() {
     close();
-    platform_.reset();
+    endRun();
     startRun();
 }
 
-// A new process: no globals, no command running or queued, a new window.
+// A new process: a new window with a wiring, and so a session, of its own.
 void QtRun::startRun() {
-    session::ResetCommands();
-    session::TitlePrefix.clear();
-    session::CurrentConfigPath.clear();
     events.clear();
     platform_ = std::make_unique<QtPlatform>(dir_, dirs_);
     // Tests run without QApplication::exec(); the one that checks quitting turns it back on.
     platform_->setQuitOnClose(false);
-    QtPlatform* p = platform_.get();
-    platform_->SetEventSink([this, p](const platform::Event& e) {
+    wiring_ = std::make_unique<app::Wiring>(*platform_);
+    platform_->SetEventSink([this, w = wiring_.get()](const platform::Event& e) {
         events.push_back(e);
-        app::Dispatch(*p, e);
+        w->Dispatch(e);
     });
     platform_->Start();
+}
+
+// The platform first: the wiring serves it to its end.
+void QtRun::endRun() {
+    platform_.reset();
+    wiring_.reset();
 }
 
 void WhenModalWidget(const std::function<bool(QWidget*)>& accepts, const std::function<void(QWidget*)>& action,

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "platform/platform.h"
 #include "qt/qt_platform.h"
+#include "session/session.h"
 
 namespace qttest {
 
@@ -30,6 +32,9 @@ public:
     QtRun& operator=(const QtRun&) = delete;
 
     platform::qt::QtPlatform& p() { return *platform_; }
+    // This run's wiring and the session it owns: each run has its own.
+    app::Wiring& wiring() { return *wiring_; }
+    session::Session& session() { return wiring_->session(); }
     // The program folder (ASCII, so its GBK and native forms are the same).
     const std::string& dir() const { return dir_; }
     QString path(const QString& name) const;
@@ -44,11 +49,13 @@ public:
 
 private:
     void startRun();
+    void endRun();
 
     QTemporaryDir temp_;
     std::string dir_;
     platform::SerialDeviceDirs dirs_;
     std::unique_ptr<platform::qt::QtPlatform> platform_;
+    std::unique_ptr<app::Wiring> wiring_;  // on platform_, and gone with it
 };
 
 // Runs `action` on the first shown modal widget that `accepts` (polled from the event
