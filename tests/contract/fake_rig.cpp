@@ -9,18 +9,17 @@
 #include "tests/contract/rig.h"
 #include "tests/support/fake_platform.h"
 #include "ui/definition.h"
+#include "tests/support/temp_folder.h"
 
 namespace contract {
 
 namespace {
 
-// A fresh folder under /tmp, removed at the end.
+// A fresh temporary folder, removed at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/qlb-contract-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+    TempFolder() : path_(testfs::MakeTempFolder("qlb-contract")) {
+        if (path_.empty()) throw std::runtime_error("mkdtemp failed");
     }
     ~TempFolder() {
         std::error_code ec;

@@ -10,6 +10,7 @@
 
 #include "text/gbk.h"
 #include "ui/definition.h"
+#include "tests/support/temp_folder.h"
 
 namespace fake {
 
@@ -574,9 +575,8 @@ void CheckNoTouchAfterClose(const FakePlatform& p) {
 Harness::Harness() : Harness(nullptr) {}
 
 Harness::Harness(const std::function<void(const std::string& dir)>& prepareFolder) {
-    char pattern[] = "/tmp/qlb-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
+    dir_ = testfs::MakeTempFolder("qlb-test");
+    if (dir_.empty()) throw std::runtime_error("mkdtemp failed");
     if (prepareFolder) prepareFolder(dir_);
     StartRun();
 }

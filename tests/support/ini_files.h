@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace inifiles {
 
 inline void PutFile(const std::string& path, const std::string& bytes) {
@@ -49,10 +51,8 @@ inline struct stat StatOf(const std::string& path) {
 class TempFolder {
 public:
     TempFolder() {
-        char name[] = "/tmp/ini_test.XXXXXX";
-        const char* made = ::mkdtemp(name);
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "/tmp";
+        path_ = testfs::MakeTempFolder("ini_test");
+        EXPECT_FALSE(path_.empty());
     }
     ~TempFolder() {
         std::error_code ec;

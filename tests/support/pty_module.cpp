@@ -1,4 +1,5 @@
 #include "tests/support/pty_module.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -212,10 +213,8 @@ bool PtyModule::isFarSideOpen() const {
 }
 
 PtyDeviceDir::PtyDeviceDir(const std::string& target, const std::string& linkName) : linkName_(linkName) {
-    const char* tmp = ::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlb-ports-XXXXXX";
-    if (!::mkdtemp(pattern.data())) Fail("mkdtemp " + pattern);
-    root_ = pattern;
+    root_ = testfs::MakeTempFolder("qlb-ports");
+    if (root_.empty()) Fail("mkdtemp qlb-ports");
     devDir_ = root_ + "/dev";
     sysDir_ = root_ + "/sys";
     if (::mkdir(devDir_.c_str(), 0700) != 0 || ::mkdir(sysDir_.c_str(), 0700) != 0) Fail("mkdir " + root_);
