@@ -89,6 +89,7 @@ auto Raises(const Site& b, EventKind kind) {
     return [s = &b.s, id = b.id, kind] { s->raise(kind, id); };
 }
 
+// The control's adapter, made with its widget.
 template <class A, class... Args>
 A& Adapt(const Site& b, Args&&... args) {
     auto& slot = b.s.controls[static_cast<std::size_t>(b.id)];
