@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "qt/qt_controls.h"
 #include "qt/qt_serial.h"
@@ -75,7 +78,6 @@ bool Bound(const ui::ControlDef& c, EventKind kind) {
 struct Site {
     PlatformState& s;
     ControlId id;
-    Control& k;
     const ui::ControlDef& c;
     const ui::Definition& def;
     QWidget* parent;
@@ -87,17 +89,31 @@ auto Raises(const Site& b, EventKind kind) {
     return [s = &b.s, id = b.id, kind] { s->raise(kind, id); };
 }
 
+// The control's adapter, made with its widget.
+template <class A, class... Args>
+A& Adapt(const Site& b, Args&&... args) {
+    auto& slot = b.s.controls[static_cast<std::size_t>(b.id)];
+    slot = std::make_unique<A>(std::forward<Args>(args)...);
+    return static_cast<A&>(*slot);
+}
+
+// A learning row's adapter was made before its widget; other controls get theirs now.
+template <class A>
+A& RowAdapter(const Site& b) {
+    auto& slot = b.s.controls[static_cast<std::size_t>(b.id)];
+    if (!slot) slot = std::make_unique<A>(b.c);
+    return static_cast<A&>(*slot);
+}
+
 QWidget* ParentWidget(PlatformState& s, const ui::ControlDef& c, QWidget** page) {
     *page = nullptr;
-    Control* parent = s.find(c.parent);
-    if (!parent || parent->kind == Kind::Window) return s.window.get();
-    if (parent->kind == Kind::Tab) {
-        if (parent->pages.empty()) return parent->tabs;
-        const int index = std::clamp(c.page, 0, static_cast<int>(parent->pages.size()) - 1);
-        *page = parent->pages[static_cast<std::size_t>(index)];
+    ControlAdapter* parent = s.find(c.parent);
+    if (auto* tab = dynamic_cast<TabAdapter*>(parent); tab && !tab->pages().empty()) {
+        const auto& pages = tab->pages();
+        *page = pages[static_cast<std::size_t>(std::clamp(c.page, 0, static_cast<int>(pages.size()) - 1))];
         return *page;
     }
-    return parent->widget ? parent->widget : s.window.get();
+    return parent && parent->widget() ? parent->widget() : s.window.get();
 }
 
 void Place(const Site& b, QWidget* w) {
@@ -136,16 +152,12 @@ const QFont& FontWithPixels(PlatformState& s, int pixels) {
     return s.codeFont;
 }
 
-void BuildWindowControl(Site& b) {
-    b.k.kind = Kind::Window;
-    b.k.widget = b.s.window.get();
-}
+void BuildWindowControl(Site& b) { Adapt<WindowAdapter>(b, b.s.window.get(), b.c.text); }
 
 void BuildGroupBox(Site& b) {
     auto* box = new CaptionGroupBox(ToQString(b.c.text), b.parent);
     if (b.c.textColor >= 0 && b.c.textColor != 0) box->setCaptionColor(Rgb(b.c.textColor));
-    b.k.kind = Kind::GroupBox;
-    b.k.widget = b.k.group = box;
+    Adapt<GroupBoxAdapter>(b, box);
     Place(b, box);
 }
 
@@ -159,8 +171,7 @@ void BuildLabel(Site& b) {
         p.setColor(QPalette::WindowText, Rgb(b.c.textColor));
         label->setPalette(p);
     }
-    b.k.kind = Kind::Label;
-    b.k.widget = b.k.label = label;
+    Adapt<LabelAdapter>(b, label);
     Place(b, label);
     // A transparent label covers nothing: let its text show whole.
     if (label->sizeHint().width() > b.c.w) label->resize(label->sizeHint().width(), b.c.h);
@@ -171,8 +182,7 @@ void BuildLog(Site& b) {
     log->setReadOnly(b.c.readOnly);
     if (!b.c.border) log->setFrameShape(QFrame::NoFrame);
     log->setGbkText(b.c.text);
-    b.k.kind = Kind::Log;
-    b.k.widget = b.k.log = log;
+    Adapt<LogAdapter>(b, log);
     Place(b, log);
 }
 
@@ -182,17 +192,13 @@ void BuildLineEdit(Site& b) {
     line->setFrame(b.c.border);
     if (b.c.centred) line->setAlignment(Qt::AlignCenter);
     if (b.c.fontPixelHeight > 0) line->setFont(FontWithPixels(b.s, b.c.fontPixelHeight));
-    line->setText(ToQString(b.c.text));
-    line->setCursorPosition(0);
-    b.k.kind = Kind::LineEdit;
-    b.k.widget = b.k.line = line;
     Place(b, line);
+    RowAdapter<LineEditAdapter>(b).attach(line);
 }
 
 void BuildEditBox(Site& b) {
     if (!b.c.visible) {
-        b.k.kind = Kind::MemoryEdit;
-        b.k.memoryText = std::string(platform::rules::FitAppend(0, b.c.text, b.c.maxBytes));
+        Adapt<MemoryEditAdapter>(b, b.c);
     } else if (b.c.multiLine) {
         BuildLog(b);
     } else {
@@ -204,52 +210,41 @@ void BuildButton(Site& b) {
     auto* button = new QPushButton(ToQString(b.c.text), b.parent);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, Raises(b, EventKind::ButtonClicked));
-    b.k.kind = Kind::Button;
-    b.k.widget = b.k.button = button;
+    Adapt<ButtonAdapter>(b, button);
     Place(b, button);
 }
 
 void BuildCheckBox(Site& b) {
     auto* check = new QCheckBox(ToQString(b.c.text), b.parent);
     QObject::connect(check, &QCheckBox::clicked, check, Raises(b, EventKind::CheckBoxClicked));
-    b.k.kind = Kind::CheckBox;
-    b.k.widget = b.k.check = check;
+    Adapt<CheckBoxAdapter>(b, check);
     Place(b, check);
 }
 
 void BuildComboBox(Site& b) {
     auto* combo = new ChoiceBox(b.parent);
-    if (QStringListModel* shared = SharedModel(b.s, b.c.itemList)) {
-        combo->setModel(shared);
-    } else {
-        b.s.ownModels.push_back(std::make_unique<QStringListModel>());
-        b.k.ownModel = b.s.ownModels.back().get();
-        combo->setModel(b.k.ownModel);
-    }
-    combo->setCurrentIndex(platform::rules::ClampSelection(b.c.selection, combo->count()));
     if (Bound(b.c, EventKind::ComboListClosed))
         QObject::connect(combo, &ChoiceBox::listClosed, combo, Raises(b, EventKind::ComboListClosed));
-    b.k.kind = Kind::Combo;
-    b.k.widget = b.k.combo = combo;
     Place(b, combo);
+    RowAdapter<ChoiceAdapter>(b).attach(combo, SharedModel(b.s, b.c.itemList));
 }
 
 void BuildTab(Site& b) {
     auto* tabs = new QTabWidget(b.parent);
     tabs->setFocusPolicy(Qt::NoFocus);
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    std::vector<QWidget*> pages;
     for (const std::string& caption : b.def.pageCaptions) {
         auto* pageWidget = new QWidget;
         tabs->addTab(pageWidget, ToQString(caption));
-        b.k.pages.push_back(pageWidget);
+        pages.push_back(pageWidget);
     }
-    if (!b.k.pages.empty()) {
-        b.s.keepers.push_back(new PageOffsetKeeper(tabs, b.k.pages.front()->parentWidget()));
-        for (QWidget* p : b.k.pages) b.s.pageKeeper[p] = b.s.keepers.size() - 1;
-        tabs->setCurrentIndex(std::clamp(b.c.selection, 0, static_cast<int>(b.k.pages.size()) - 1));
+    if (!pages.empty()) {
+        b.s.keepers.push_back(new PageOffsetKeeper(tabs, pages.front()->parentWidget()));
+        for (QWidget* p : pages) b.s.pageKeeper[p] = b.s.keepers.size() - 1;
+        tabs->setCurrentIndex(std::clamp(b.c.selection, 0, static_cast<int>(pages.size()) - 1));
     }
-    b.k.kind = Kind::Tab;
-    b.k.widget = b.k.tabs = tabs;
+    Adapt<TabAdapter>(b, tabs, std::move(pages));
     Place(b, tabs);
 }
 
@@ -259,8 +254,7 @@ void BuildProgressBar(Site& b) {
     bar->setValue(0);
     bar->setTextVisible(false);
     bar->setOrientation(Qt::Horizontal);
-    b.k.kind = Kind::Progress;
-    b.k.widget = b.k.progress = bar;
+    Adapt<ProgressBarAdapter>(b, bar);
     Place(b, bar);
 }
 
@@ -273,9 +267,7 @@ void BuildStatusBar(Site& b) {
     part->setFixedWidth(b.def.statusPartWidth);
     part->setText(ToQString(b.c.text));
     bar->addWidget(part);
-    b.k.kind = Kind::Status;
-    b.k.widget = bar;
-    b.k.statusPart = part;
+    Adapt<StatusBarAdapter>(b, bar, part);
     Place(b, bar);
 }
 
@@ -302,8 +294,7 @@ void BuildRichEdit(Site& b) {
         rich->setPalette(p);
     }
     rich->setPlainText(ToQString(b.c.text));
-    b.k.kind = Kind::RichEdit;
-    b.k.widget = b.k.rich = rich;
+    Adapt<RichEditAdapter>(b, rich);
     Place(b, rich);
 }
 
@@ -311,9 +302,7 @@ void BuildTimer(Site& b) {
     auto* timer = new QTimer(b.s.windowless.get());
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, Raises(b, EventKind::TimerTick));
-    b.k.kind = Kind::Timer;
-    b.k.timer = timer;
-    b.s.setInterval(b.k, b.c.interval);
+    Adapt<TimerAdapter>(b, timer, b.c.interval);
 }
 
 void BuildSerialPort(Site& b) {
@@ -323,11 +312,10 @@ void BuildSerialPort(Site& b) {
     QObject::connect(port, &QtSerialPort::byteReceived, port,
                      [s = &b.s, id = b.id](int byte) { s->raise(EventKind::ByteReceived, id, byte); });
     QObject::connect(port, &QtSerialPort::lost, port, Raises(b, EventKind::PortLost));
-    b.k.kind = Kind::Port;
-    b.k.port = port;
+    Adapt<PortAdapter>(b, port);
 }
 
-void BuildFileDialog(Site& b) { b.k.kind = Kind::Dialog; }
+void BuildFileDialog(Site& b) { Adapt<DialogAdapter>(b); }
 
 }  // namespace
 
@@ -339,19 +327,16 @@ void PlatformState::buildMainWindow(const ui::Definition& def) {
     window->setFixedSize(def.clientWidth, def.clientHeight);
     // Closing decides itself when the application ends: after the shut-down handler.
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    title = defined ? def.controls.front().text : std::string();
-    window->setWindowTitle(TitleForQt(title));
+    window->setWindowTitle(TitleForQt(defined ? def.controls.front().text : std::string()));
     window->setWindowIcon(AppIcon());
     window->onClose = [this](QCloseEvent* e) { onClose(e); };
 }
 
 void PlatformState::build(ControlId id, const ui::Definition& def) {
-    Control& k = controls[static_cast<std::size_t>(id)];
     const ui::ControlDef& c = def.controls[static_cast<std::size_t>(id)];
-    k.def = &c;
     QWidget* page = nullptr;
     QWidget* parent = ParentWidget(*this, c, &page);
-    Site site{*this, id, k, c, def, parent, page};
+    Site site{*this, id, c, def, parent, page};
     switch (c.type) {
         case ui::ControlType::Window:
             return BuildWindowControl(site);

@@ -1,7 +1,7 @@
-// Inside the Qt platform: the state behind QtPlatform and what each control of the window
-// is made of. Shared by the files that each do one job of the platform (building the
-// controls, their properties, boxes and dialogs, events and pauses, the serial port, the
-// learning pages' rows); nothing outside qt/ includes it.
+// Inside the Qt platform: the state behind QtPlatform, each control held by the adapter of
+// its kind (qt/qt_adapters.h). Shared by the files that each do one job of the platform
+// (building the controls, their properties, boxes and dialogs, events and pauses, the
+// serial port, the learning pages' rows); nothing outside qt/ includes it.
 #pragma once
 
 #include <QFont>
@@ -12,103 +12,35 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "devices/serial_ports.h"
 #include "platform/platform.h"
+#include "qt/qt_adapters.h"
 #include "qt/qt_widgets.h"
 #include "ui/definition.h"
 
-class QCheckBox;
 class QCloseEvent;
 class QEventLoop;
-class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTextEdit;
 
 namespace platform::qt {
 
 class PageOffsetKeeper;
-class QtSerialPort;
-
-enum class Kind {
-    None,
-    Window,
-    GroupBox,
-    Label,
-    LineEdit,
-    Log,
-    MemoryEdit,  // an edit box that is never shown: its text lives here
-    Button,
-    CheckBox,
-    Combo,
-    Tab,
-    Progress,
-    Status,
-    RichEdit,
-    Timer,
-    Port,
-    Dialog,
-};
-
-struct Control {
-    const ui::ControlDef* def = nullptr;
-    Kind kind = Kind::None;
-    QWidget* widget = nullptr;
-
-    QGroupBox* group = nullptr;
-    QLabel* label = nullptr;
-    CodeLineEdit* line = nullptr;
-    LogEdit* log = nullptr;
-    QPushButton* button = nullptr;
-    QCheckBox* check = nullptr;
-    ChoiceBox* combo = nullptr;
-    QStringListModel* ownModel = nullptr;  // null while the list shares its definition's items
-    QTabWidget* tabs = nullptr;
-    std::vector<QWidget*> pages;
-    QProgressBar* progress = nullptr;
-    QLabel* statusPart = nullptr;
-    QTextEdit* rich = nullptr;
-    QTimer* timer = nullptr;
-    int interval = 0;
-    QtSerialPort* port = nullptr;
-
-    std::string memoryText;
-    bool disabled = false;
-
-    // A row of a learning page whose widget is built when the page is first shown; until
-    // then its state lives here (a code box's text in memoryText).
-    bool deferred = false;
-    QWidget* deferredPage = nullptr;
-    int selection = -1;
-    bool hasOwnItems = false;
-    std::vector<std::string> ownItems;
-
-    int dialogKind = 0;
-    std::string fileName;
-    std::string defaultExtension;
-};
-
-// "[*]" in a window title is Qt's modified-marker placeholder; doubled, it is shown as is.
-QString TitleForQt(const std::string& gbk);
 
 struct PlatformState {
     std::string programDirectory;
     platform::SerialDeviceDirs dirs;
     platform::Platform::EventSink sink;
 
-    // Declared before the window: the lists must outlive the choice boxes showing them.
+    // Declared before the window: the lists (the shared ones here, a list's own one in its
+    // adapter) must outlive the choice boxes showing them.
     std::vector<std::unique_ptr<QStringListModel>> sharedModels;
-    std::vector<std::unique_ptr<QStringListModel>> ownModels;
-    std::unique_ptr<QObject> windowless;  // parent of timers and ports
+    std::vector<std::unique_ptr<ControlAdapter>> controls;  // by id; null before Start
+    std::unique_ptr<QObject> windowless;                    // parent of timers and ports
     std::unique_ptr<MainWindowWidget> window;
-    std::vector<Control> controls;
 
-    std::string title;
     bool topmost = false;
     bool started = false;
     bool closing = false;
@@ -119,17 +51,22 @@ struct PlatformState {
     int codeFontPixels = -1;
     std::unordered_set<ControlId> rowIds;
     std::unordered_map<QWidget*, std::vector<ControlId>> deferredRows;  // page -> rows not yet built
+    std::unordered_map<ControlId, QWidget*> unbuiltRows;                // row -> the page it waits for
     std::vector<PageOffsetKeeper*> keepers;                             // one per tab control, owned by it
     std::unordered_map<QWidget*, std::size_t> pageKeeper;               // tab page -> index into keepers
 
-    Control* find(ControlId id) {
+    ControlAdapter* find(ControlId id) const {
         if (id < 0 || id >= static_cast<ControlId>(controls.size())) return nullptr;
-        return &controls[static_cast<std::size_t>(id)];
+        return controls[static_cast<std::size_t>(id)].get();
+    }
+    // The control if it is of kind A.
+    template <class A>
+    A* as(ControlId id) const {
+        return dynamic_cast<A*>(find(id));
     }
 
     // Events and pauses (qt_events.cpp).
     void raise(platform::EventKind kind, ControlId control, int byte = 0);
-    void setInterval(Control& k, int ms);
     void onClose(QCloseEvent* event);
 
     // Builds the window and every control, the rows of the learning pages deferred
@@ -144,18 +81,11 @@ struct PlatformState {
     // The learning pages' rows (qt_learning_rows.cpp).
     void chooseDeferredRows();
     bool deferRow(ControlId id, const ui::ControlDef& c);
-    const std::vector<std::string>* deferredItems(const Control& k) const;
-    int deferredCount(const Control& k) const;
-    void setDeferredLine(Control& k, std::string_view value);
     void buildPage(QWidget* pageWidget);
     void materialize(ControlId id);
 
-    // Properties and contents (qt_properties.cpp).
-    std::string text(Control& k);
-    std::string comboText(Control& k);
-    void setText(Control& k, const std::string& value);
+    // Properties (qt_properties.cpp).
     void setTopmost(bool on);
-    QStringListModel* ownModel(Control& k);
 };
 
 }  // namespace platform::qt

@@ -106,20 +106,20 @@ int QtPlatform::ShowMessageBox(const std::string& text, platform::MessageButtons
 }
 
 int QtPlatform::ShowFileDialog(ControlId dialog) {
-    Control* k = d_->find(dialog);
-    if (d_->gone || !k || k->kind != Kind::Dialog) return 0;
-    const bool save = k->dialogKind == 1;
+    auto* k = d_->as<DialogAdapter>(dialog);
+    if (d_->gone || !k) return 0;
+    const bool save = k->saves();
     ConfigFileDialog dlg(d_->window.get());
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setWindowTitle(save ? QStringLiteral("另存为") : QStringLiteral("打开"));
     const QStringList filters = NameFilters(ui::MainWindow().dialogFilter);
     if (!filters.isEmpty()) dlg.setNameFilters(filters);
-    QString suffix = ToQString(k->defaultExtension);
+    QString suffix = ToQString(k->defaultExtension());
     while (suffix.startsWith(u'.')) suffix.remove(0, 1);
     dlg.setDefaultSuffix(suffix);
-    if (!k->fileName.empty()) {
-        const QFileInfo proposed(PathToQString(k->fileName));
+    if (!k->fileName().empty()) {
+        const QFileInfo proposed(PathToQString(k->fileName()));
         dlg.setDirectory(proposed.absolutePath());
         dlg.selectFile(proposed.fileName());
     }
@@ -127,7 +127,7 @@ int QtPlatform::ShowFileDialog(ControlId dialog) {
     if (dlg.exec() != QDialog::Accepted || d_->gone) return 0;
     const QStringList chosen = dlg.selectedFiles();
     if (chosen.isEmpty()) return 0;
-    k->fileName = PathFromQString(QFileInfo(chosen.first()).absoluteFilePath());
+    k->setFileName(PathFromQString(QFileInfo(chosen.first()).absoluteFilePath()));
     return 1;
 }
 

@@ -1,5 +1,5 @@
-// Events and pauses: handing each event to the logic's sink, the timers, the pause that
-// keeps dispatching (WaitWithMessages) and the closing of the window, which ends them all.
+// Events and pauses: handing each event to the logic's sink, the pause that keeps
+// dispatching (WaitWithMessages) and the closing of the window, which ends them all.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,7 +13,6 @@
 
 #include "qt/qt_controls.h"
 #include "qt/qt_platform.h"
-#include "qt/qt_serial.h"
 
 namespace platform::qt {
 
@@ -46,18 +45,6 @@ void PlatformState::raise(EventKind kind, ControlId control, int byte) {
     }
 }
 
-// The period it already has changes nothing (a running timer keeps its phase); another
-// positive period starts it anew from now; 0 stops it.
-void PlatformState::setInterval(Control& k, int ms) {
-    ms = std::max(ms, 0);
-    if (ms == k.interval) return;
-    k.interval = ms;
-    if (ms == 0)
-        k.timer->stop();
-    else
-        k.timer->start(ms);
-}
-
 void PlatformState::onClose(QCloseEvent* event) {
     event->accept();
     if (gone || closing) return;
@@ -66,10 +53,8 @@ void PlatformState::onClose(QCloseEvent* event) {
     raise(EventKind::WindowDestroying, ui::MainWindowId());
     closing = false;
     gone = true;
-    for (Control& k : controls) {
-        if (k.timer) k.timer->stop();
-        if (k.port && k.port->isOpen()) k.port->close();
-    }
+    for (auto& k : controls)
+        if (k) k->windowGone();
     // Pauses in progress end now and answer that the window is gone.
     for (QEventLoop* loop : waits) loop->quit();
     if (quitOnClose) QCoreApplication::quit();

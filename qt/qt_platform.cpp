@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "qt/qt_controls.h"
-#include "qt/qt_serial.h"
 #include "qt/qt_style.h"
 
 namespace platform::qt {
@@ -35,7 +34,7 @@ void PlatformState::start() {
     PrepareStyle();
     windowless = std::make_unique<QObject>();
     buildMainWindow(def);
-    controls.assign(def.controls.size(), Control{});
+    controls.resize(def.controls.size());
     chooseDeferredRows();
     for (ControlId id = 0; id < static_cast<ControlId>(def.controls.size()); ++id)
         if (!deferRow(id, def.controls[static_cast<std::size_t>(id)])) build(id, def);
@@ -60,9 +59,9 @@ void QtPlatform::SetVisualStyle(int scheme) {
 std::string QtPlatform::GetProgramDirectory() { return d_->programDirectory; }
 
 QWidget* QtPlatform::widget(ControlId control) const {
-    Control* k = d_->find(control);
-    if (k && k->deferred && !d_->gone) d_->materialize(control);
-    return k ? k->widget : nullptr;
+    ControlAdapter* k = d_->find(control);
+    if (k && !d_->gone) d_->materialize(control);
+    return k ? k->widget() : nullptr;
 }
 
 QWidget* QtPlatform::window() const { return d_->window.get(); }
@@ -70,13 +69,13 @@ QWidget* QtPlatform::window() const { return d_->window.get(); }
 bool QtPlatform::windowAlive() const { return d_->started && d_->window && !d_->gone; }
 
 QTimer* QtPlatform::timer(ControlId control) const {
-    Control* k = d_->find(control);
-    return k ? k->timer : nullptr;
+    auto* k = d_->as<TimerAdapter>(control);
+    return k ? k->timer() : nullptr;
 }
 
 QtSerialPort* QtPlatform::serialPort(ControlId control) const {
-    Control* k = d_->find(control);
-    return k ? k->port : nullptr;
+    auto* k = d_->as<PortAdapter>(control);
+    return k ? k->port() : nullptr;
 }
 
 void QtPlatform::setQuitOnClose(bool quit) { d_->quitOnClose = quit; }

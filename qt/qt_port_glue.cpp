@@ -6,20 +6,17 @@
 namespace platform::qt {
 
 bool QtPlatform::OpenSerialPort(ControlId port) {
-    Control* k = d_->find(port);
-    if (d_->gone || !k || !k->port) return false;
-    return k->port->open();
+    auto* k = d_->as<PortAdapter>(port);
+    return !d_->gone && k && k->port()->open();
 }
 
 void QtPlatform::CloseSerialPort(ControlId port) {
-    Control* k = d_->find(port);
-    if (k && k->port) k->port->close();
+    if (auto* k = d_->as<PortAdapter>(port)) k->port()->close();
 }
 
 bool QtPlatform::SendSerialBytes(ControlId port, std::string_view bytes) {
-    Control* k = d_->find(port);
-    if (d_->gone || !k || !k->port) return false;
-    return k->port->send(bytes);
+    auto* k = d_->as<PortAdapter>(port);
+    return !d_->gone && k && k->port()->send(bytes);
 }
 
 }  // namespace platform::qt
