@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "tests/support/qt_harness.h"
+#include "tests/support/temp_folder.h"
 #include "ui/definition.h"
 
 using platform::Property;
@@ -57,11 +59,7 @@ public:
         ::setenv("DISPLAY", display_.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-        wm_ = ::fork();
-        if (wm_ == 0) {
-            ::execl(wm.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        wmPath_ = wm;
         managed_ = WaitForWindowManager();
     }
     ~XSession() {
@@ -69,6 +67,10 @@ public:
             if (pid <= 0) continue;
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
+        }
+        if (!wmLogFolder_.empty()) {
+            ::unlink((wmLogFolder_ + "/stderr").c_str());
+            ::rmdir(wmLogFolder_.c_str());
         }
     }
     XSession(const XSession&) = delete;
@@ -88,24 +90,53 @@ private:
     // until it has, or has died, against the clock rather than a count of tries: on a
     // loaded machine it can take many seconds to start, and each xprop run takes its own
     // share of them. The deadline is only for a manager that hangs.
+    //
+    // A manager that gives up while it starts (seen once in a while on a busy machine,
+    // before it has drawn anything) is started again, a few times, with what it said kept
+    // for the failure message.
     bool WaitForWindowManager() {
-        if (wm_ <= 0) {
-            failure_ = "the window manager could not be started";
-            return false;
-        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return true;
-            int status = 0;
-            if (::waitpid(wm_, &status, WNOHANG) == wm_) {
-                wm_ = -1;
-                failure_ = "the window manager exited with status " + std::to_string(status);
+        for (int start = 1; start <= 3; ++start) {
+            if (!StartWindowManager()) {
+                failure_ = "the window manager could not be started";
                 return false;
             }
-            ::usleep(50 * 1000);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return true;
+                int status = 0;
+                if (::waitpid(wm_, &status, WNOHANG) == wm_) {
+                    wm_ = -1;
+                    failure_ = "the window manager exited with status " + std::to_string(status) + " (start " +
+                               std::to_string(start) + "): " + WindowManagerSaid();
+                    break;
+                }
+                ::usleep(50 * 1000);
+            }
+            if (wm_ > 0) break;  // still running but silent: the deadline passed
         }
+        if (wm_ <= 0) return false;
         failure_ = "the window manager did not announce itself within two minutes";
         return false;
+    }
+
+    bool StartWindowManager() {
+        if (wmLogFolder_.empty()) wmLogFolder_ = testfs::MakeTempFolder("qlb-openbox");
+        const std::string log = wmLogFolder_.empty() ? std::string() : wmLogFolder_ + "/stderr";
+        wm_ = ::fork();
+        if (wm_ == 0) {
+            if (!log.empty()) {
+                const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out >= 0) ::dup2(out, 2);
+            }
+            ::execl(wmPath_.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return wm_ > 0;
+    }
+
+    std::string WindowManagerSaid() const {
+        std::string said = wmLogFolder_.empty() ? std::string() : Run("tail -c 400 " + wmLogFolder_ + "/stderr");
+        return said.empty() ? "nothing" : said;
     }
 
     static std::string Run(const std::string& command) {
@@ -120,6 +151,8 @@ private:
 
     pid_t server_ = -1;
     pid_t wm_ = -1;
+    std::string wmPath_;
+    std::string wmLogFolder_;
     std::string display_;
     std::string missing_;
     std::string failure_ = "no X server came up";
