@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "diagnostics/diagnostics.h"
 #include "qt/qt_controls.h"
 #include "qt/qt_platform.h"
 
@@ -39,9 +41,9 @@ void PlatformState::raise(EventKind kind, ControlId control, int byte) {
     try {
         sink(e);
     } catch (const std::exception& ex) {
-        qCritical("event handler failed: %s", ex.what());
+        diagnostics::Report(std::string("event handler failed: ") + ex.what());
     } catch (...) {
-        qCritical("event handler failed");
+        diagnostics::Report("event handler failed");
     }
 }
 
