@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <stdexcept>
-#include <type_traits>
 
 #include "doc.h"
 #include "read.h"
@@ -33,6 +32,8 @@ using parts::Doc;
 namespace {
 
 std::atomic<std::size_t> gMaxFileBytes{Document::kMaxBytes};
+// The line records must stay addressable in 32 bits.
+static_assert(Document::kMaxBytes < (std::size_t{1} << 32));
 
 AnyDoc ParseFile(std::string bytes) {
     // The line records could not address a larger text; no file that large is ever read.
@@ -84,7 +85,10 @@ std::string Document::Read(std::string_view section, std::string_view key) const
 
 std::vector<std::string> Document::Read(const std::vector<Key>& keys) const {
     impl_->Ready();
-    return std::visit([&](const auto& doc) { return parts::ValuesOf(doc, keys); }, impl_->doc);
+    std::vector<parts::Lookup> lookups;
+    lookups.reserve(keys.size());
+    for (const Key& k : keys) lookups.push_back({k.section, k.key});
+    return std::visit([&](const auto& doc) { return parts::ValuesOf(doc, lookups); }, impl_->doc);
 }
 
 bool Document::Write(std::string_view sectionArg, const std::optional<std::string_view>& keyArg,
@@ -100,23 +104,24 @@ bool Document::Write(std::string_view sectionArg, const std::optional<std::strin
     }
     impl_->Ready();
     bool changed = false;
-    const bool ok =
-        std::visit([&](auto& doc) { return parts::WriteOne(doc, section, key, value, changed); }, impl_->doc);
+    const bool ok = std::visit(
+        [&](auto& doc) { return parts::WriteOne(doc, section, key, value, MaxBytes(), changed); }, impl_->doc);
     if (!changed) return ok;
     Edited();
     return ok;
 }
 
 bool Document::Write(const std::vector<Entry>& entries) {
-    std::vector<Entry> cut(entries);
-    for (Entry& e : cut) {
-        e.value = CString(e.value);
-        e.value = e.value.substr(0, e.value.find_first_of("\r\n"));
+    std::vector<parts::Assignment> cut;
+    cut.reserve(entries.size());
+    for (const Entry& e : entries) {
+        const std::string_view value = CString(e.value);
+        cut.push_back({e.section, e.key, value.substr(0, value.find_first_of("\r\n"))});
     }
     impl_->Ready();
     bool changed = false;
     const std::optional<bool> done =
-        std::visit([&](auto& doc) { return parts::WriteBatch(doc, cut, changed); }, impl_->doc);
+        std::visit([&](auto& doc) { return parts::WriteBatch(doc, cut, MaxBytes(), changed); }, impl_->doc);
     if (done) {
         if (changed) {
             impl_->stale = true;

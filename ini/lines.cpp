@@ -4,12 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "ini/document.h"
-
 namespace ini::parts {
-
-// The line records must stay addressable in 32 bits.
-static_assert(Document::kMaxBytes < (std::size_t{1} << 32));
 
 // Records [first, next) become `lines`, which cover the same start.
 void Lines::Splice(std::size_t first, std::size_t next, const Lines& lines) {

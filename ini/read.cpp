@@ -80,9 +80,9 @@ std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_vie
 }
 
 template <class C>
-std::vector<std::string> ValuesOf(const Doc<C>& doc, const std::vector<Document::Key>& keys) {
+std::vector<std::string> ValuesOf(const Doc<C>& doc, const std::vector<Lookup>& keys) {
     std::vector<Text<C>> sections, names;
-    for (const Document::Key& k : keys) {
+    for (const Lookup& k : keys) {
         Text<C> buffer;
         sections.emplace_back(TrimBlanks(Units(CString(k.section), buffer)));
         names.emplace_back(TrimBlanks(Units(CString(k.key), buffer)));
@@ -122,8 +122,8 @@ std::vector<Query> Locate(const Doc<C>& doc, const std::vector<Text<C>>& section
 
 template std::string ValueOf(const Doc<char>&, std::string_view, std::string_view);
 template std::string ValueOf(const Doc<char16_t>&, std::string_view, std::string_view);
-template std::vector<std::string> ValuesOf(const Doc<char>&, const std::vector<Document::Key>&);
-template std::vector<std::string> ValuesOf(const Doc<char16_t>&, const std::vector<Document::Key>&);
+template std::vector<std::string> ValuesOf(const Doc<char>&, const std::vector<Lookup>&);
+template std::vector<std::string> ValuesOf(const Doc<char16_t>&, const std::vector<Lookup>&);
 template std::vector<Query> Locate(const Doc<char>&, const std::vector<Text<char>>&, const std::vector<Text<char>>&);
 template std::vector<Query> Locate(const Doc<char16_t>&, const std::vector<Text<char16_t>>&,
                                    const std::vector<Text<char16_t>>&);

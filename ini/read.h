@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "doc.h"
-#include "ini/document.h"
 
 namespace ini::parts {
 
@@ -17,8 +16,11 @@ template <class C>
 std::string ValueOf(const Doc<C>& doc, std::string_view section, std::string_view key);
 
 // Many keys at once, each answered as ValueOf answers it.
+struct Lookup {
+    std::string_view section, key;
+};
 template <class C>
-std::vector<std::string> ValuesOf(const Doc<C>& doc, const std::vector<Document::Key>& keys);
+std::vector<std::string> ValuesOf(const Doc<C>& doc, const std::vector<Lookup>& keys);
 
 // Where the (trimmed) sections and keys stand: each section concerned is gone through once,
 // whatever its size, so a few hundred lookups cost one pass over the file instead of one

@@ -17,8 +17,6 @@ namespace ini::parts {
 
 namespace {
 
-using Entry = Document::Entry;
-
 // Whether `line` reads as one line ended by its last `endLen` units: no lead byte at its
 // end takes the line end with it.
 template <class C>
@@ -97,8 +95,8 @@ struct Writes {
 
 // False when a section, key or value holds a line break or a zero.
 template <class C>
-bool ToUnits(const std::vector<Entry>& entries, Writes<C>& w) {
-    for (const Entry& e : entries) {
+bool ToUnits(const std::vector<Assignment>& entries, Writes<C>& w) {
+    for (const Assignment& e : entries) {
         Text<C> buffer;
         w.sections.emplace_back(DropLeadingBlanks(Units(CString(e.section), buffer)));
         w.keys.emplace_back(DropLeadingBlanks(Units(CString(e.key), buffer)));
@@ -263,7 +261,7 @@ private:
 
 // Fills `batch`; false when the writes are for the one-by-one path.
 template <class C>
-bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& batch) {
+bool BatchText(const Doc<C>& doc, const std::vector<Assignment>& entries, Batch<C>& batch) {
     Writes<C> writes;
     return ToUnits(entries, writes) && PlanWrites(doc, writes, batch) && Assembly<C>(doc, batch).Run();
 }
@@ -271,10 +269,11 @@ bool BatchText(const Doc<C>& doc, const std::vector<Entry>& entries, Batch<C>& b
 }  // namespace
 
 template <class C>
-std::optional<bool> WriteBatch(Doc<C>& doc, const std::vector<Entry>& entries, bool& changed) {
+std::optional<bool> WriteBatch(Doc<C>& doc, const std::vector<Assignment>& entries, std::size_t maxBytes,
+                               bool& changed) {
     Batch<C> batch;
     if (!BatchText(doc, entries, batch)) return std::nullopt;
-    if (batch.size * sizeof(C) > Document::MaxBytes()) return false;
+    if (batch.size * sizeof(C) > maxBytes) return false;
     if (batch.Same(doc.text)) return true;
     changed = true;
     doc.Forget();
@@ -282,7 +281,7 @@ std::optional<bool> WriteBatch(Doc<C>& doc, const std::vector<Entry>& entries, b
     return true;
 }
 
-template std::optional<bool> WriteBatch(Doc<char>&, const std::vector<Entry>&, bool&);
-template std::optional<bool> WriteBatch(Doc<char16_t>&, const std::vector<Entry>&, bool&);
+template std::optional<bool> WriteBatch(Doc<char>&, const std::vector<Assignment>&, std::size_t, bool&);
+template std::optional<bool> WriteBatch(Doc<char16_t>&, const std::vector<Assignment>&, std::size_t, bool&);
 
 }  // namespace ini::parts

@@ -8,8 +8,8 @@
 #include "write_one.h"
 
 #include <cstdint>
+#include <utility>
 
-#include "ini/document.h"
 #include "utf16.h"
 
 namespace ini::parts {
@@ -102,31 +102,20 @@ std::size_t OffsetOf(const Doc<C>& doc, std::size_t r) {
     return r < doc.recs.size() ? doc.recs.Off(r) : doc.text.size();
 }
 
-// Makes the edit: the text is spliced in place, and the lines from the edit on are split
-// again until they meet a line start of the old text: usually right after the edit's own
-// lines, later when the edit ends in half a character (a value ending in a lead byte takes
-// the CR or LF after it, and the line runs on).
+// The lines of the new text from `pos` on, split again until they meet a line start of the
+// old text (whose records, `delta` units further on now, are still those of doc.recs) past
+// the edit's end: usually right after the edit's own lines, later when the edit ends in half
+// a character (a value ending in a lead byte takes the CR or LF after it, and the line runs
+// on). Answers them and the first old record kept after them.
 template <class C>
-void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
-    const std::size_t from = OffsetOf(doc, edit.a);
-    const std::size_t to = OffsetOf(doc, edit.b);
-    const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
+std::pair<Lines, std::size_t> SplitAgain(const Doc<C>& doc, std::size_t pos, std::size_t editEnd, std::size_t next,
+                                         std::int64_t delta) {
     const std::size_t n = doc.recs.size();
     auto shifted = [&](std::size_t r) {
         return static_cast<std::size_t>(static_cast<std::int64_t>(doc.recs.Off(r)) + delta);
     };
-
-    // A line ended by a lone CR before the edit takes an LF the edit may start with.
-    std::size_t first = edit.a;
-    if (first > 0) {
-        if (doc.recs.EndLen(first - 1) == 1 && Code(doc.text[from - 1]) == '\r') --first;
-    }
-    std::size_t pos = first < edit.a ? doc.recs.Off(first) : from;
-    doc.text.replace(from, to - from, edit.text);
     const View<C> text(doc.text);
-    const std::size_t editEnd = from + edit.text.size();
     Lines lines(pos);
-    std::size_t next = edit.b;  // the first old record kept after the edit
     for (;;) {
         if (pos >= editEnd) {
             while (next < n && shifted(next) < pos) ++next;
@@ -140,15 +129,23 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
         PushLine(text, pos, end, endLen, lines);
         pos = end;
     }
-    const auto anyHeader = [](const Lines& in, std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r)
-            if (in.KindOf(r) == Kind::Header) return true;
-        return false;
-    };
-    const bool headersGone = anyHeader(doc.recs, first, next);
-    const bool headersCome = anyHeader(lines, 0, lines.size());
+    return {std::move(lines), next};
+}
+
+bool AnyHeader(const Lines& in, std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r)
+        if (in.KindOf(r) == Kind::Header) return true;
+    return false;
+}
+
+// Records [first, next) become `lines`; the records after them move with them (they hold
+// lengths, not offsets), and the headers are numbered again where they must be.
+template <class C>
+void SpliceRecords(Doc<C>& doc, std::size_t first, std::size_t next, const Lines& lines) {
+    const std::size_t n = doc.recs.size();
+    const bool headersGone = AnyHeader(doc.recs, first, next);
+    const bool headersCome = AnyHeader(lines, 0, lines.size());
     const std::int64_t moved = static_cast<std::int64_t>(lines.size()) - static_cast<std::int64_t>(next - first);
-    // The records after the edit move with it: they hold lengths, not offsets.
     doc.recs.Splice(first, next, lines);
     // The sections keep their numbers unless headers went or came in the middle.
     if (!headersGone && !headersCome) {
@@ -162,23 +159,39 @@ void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
     }
 }
 
+// Makes the edit: the text is spliced in place, and the lines from the edit on are split
+// again, so that the records are those a fresh parse of the new text would give.
+template <class C>
+void ApplyEdit(Doc<C>& doc, const Edit<C>& edit) {
+    const std::size_t from = OffsetOf(doc, edit.a);
+    const std::size_t to = OffsetOf(doc, edit.b);
+    const std::int64_t delta = static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(to - from);
+    // A line ended by a lone CR before the edit takes an LF the edit may start with.
+    std::size_t first = edit.a;
+    if (first > 0 && doc.recs.EndLen(first - 1) == 1 && Code(doc.text[from - 1]) == '\r') --first;
+    const std::size_t pos = first < edit.a ? doc.recs.Off(first) : from;
+    doc.text.replace(from, to - from, edit.text);
+    const auto [lines, next] = SplitAgain(doc, pos, from + edit.text.size(), edit.b, delta);
+    SpliceRecords(doc, first, next, lines);
+}
+
 }  // namespace
 
 template <class C>
 bool WriteOne(Doc<C>& doc, std::string_view section, const std::optional<std::string_view>& key,
-              const std::optional<std::string_view>& value, bool& changed) {
+              const std::optional<std::string_view>& value, std::size_t maxBytes, bool& changed) {
     const std::optional<Edit<C>> edit = PlanWrite(doc, section, key, value);
     if (!edit) return true;
     const std::size_t removed = OffsetOf(doc, edit->b) - OffsetOf(doc, edit->a);
-    if ((doc.text.size() - removed + edit->text.size()) * sizeof(C) > Document::MaxBytes()) return false;
+    if ((doc.text.size() - removed + edit->text.size()) * sizeof(C) > maxBytes) return false;
     ApplyEdit(doc, *edit);
     changed = true;
     return true;
 }
 
 template bool WriteOne(Doc<char>&, std::string_view, const std::optional<std::string_view>&,
-                       const std::optional<std::string_view>&, bool&);
+                       const std::optional<std::string_view>&, std::size_t, bool&);
 template bool WriteOne(Doc<char16_t>&, std::string_view, const std::optional<std::string_view>&,
-                       const std::optional<std::string_view>&, bool&);
+                       const std::optional<std::string_view>&, std::size_t, bool&);
 
 }  // namespace ini::parts

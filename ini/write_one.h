@@ -11,11 +11,11 @@
 
 namespace ini::parts {
 
-// Answers false, and leaves the document as it was, when the file would grow past the
-// limit; `changed` says whether it changed.
+// Answers false, and leaves the document as it was, when the file would grow past
+// `maxBytes`; `changed` says whether it changed.
 template <class C>
 bool WriteOne(Doc<C>& doc, std::string_view section, const std::optional<std::string_view>& key,
-              const std::optional<std::string_view>& value, bool& changed);
+              const std::optional<std::string_view>& value, std::size_t maxBytes, bool& changed);
 
 // The line of a new entry: "key=value", ended by CR LF.
 template <class C>
