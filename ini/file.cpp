@@ -199,12 +199,12 @@ bool Holds(const std::string& path, std::string_view bytes, const Stamp& stamp) 
     return at == bytes.size() && ::fstat(fd.fd, &st) == 0 && StampOf(st) == stamp;
 }
 
-bool Recent(const Stamp& stamp, const struct timespec& since) {
+bool Recent(const Stamp& stamp, std::time_t since) {
     // Two seconds: the coarsest time stamps of the usual file systems (FAT) and a little
     // clock skew on a network file system. A later change has a later change time.
     constexpr std::time_t kTick = 2;
     const std::time_t last = std::max(stamp.sec, stamp.changeSec);
-    return last + kTick >= since.tv_sec;
+    return last + kTick >= since;
 }
 
 bool Readable(const std::string& path) {

@@ -41,10 +41,11 @@ Status Read(const std::string& path, std::size_t limit, std::string& bytes, Stam
 // times) after they are compared. Reads through plain read(2), never through Calls.
 bool Holds(const std::string& path, std::string_view bytes, const Stamp& stamp);
 
-// Whether a change of the file made after `since` could leave its stamp as `stamp`: the
-// file system's clock ticks coarsely (a few milliseconds, whole seconds on some), so a
-// rewrite of the same size in the same tick as the last change keeps both times.
-bool Recent(const Stamp& stamp, const struct timespec& since);
+// Whether a change of the file made at or after `since` (seconds of the system clock) could
+// leave its stamp as `stamp`: the file system's clock ticks coarsely (a few milliseconds,
+// whole seconds on some), so a rewrite of the same size in the same tick as the last change
+// keeps both times.
+bool Recent(const Stamp& stamp, std::time_t since);
 
 // Whether the file is a regular file that this process may open for reading.
 bool Readable(const std::string& path);

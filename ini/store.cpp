@@ -1,9 +1,8 @@
 // The kept documents of INI files, over the file layer (ini/file.h).
 #include "ini/store.h"
 
-#include <time.h>
-
 #include <cerrno>
+#include <ctime>
 #include <list>
 #include <optional>
 #include <mutex>
@@ -29,12 +28,6 @@ struct Cached {
     // file system's clock would keep the stamp, so the bytes are compared at the next use.
     bool recent = false;
 };
-
-struct timespec Now() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
 
 std::mutex gMutex;
 std::list<Cached> gCache;  // most recently used first
@@ -90,7 +83,7 @@ std::shared_ptr<Document> Acquire(const std::string& path, file::Status& status,
         if (it->path != path) continue;
         if (it->stamp == stamp) {
             if (it->recent) {
-                const struct timespec since = Now();
+                const std::time_t since = std::time(nullptr);
                 std::string scratch;
                 if (!file::Holds(path, it->doc->Bytes(scratch), stamp)) {
                     gCache.erase(it);
@@ -105,7 +98,7 @@ std::shared_ptr<Document> Acquire(const std::string& path, file::Status& status,
         break;
     }
     MakeRoom(static_cast<std::size_t>(stamp.size));
-    const struct timespec since = Now();
+    const std::time_t since = std::time(nullptr);
     std::string bytes;
     status = file::Read(path, Document::MaxBytes(), bytes, stamp, error);
     if (status != file::Status::Ok) return nullptr;
@@ -120,7 +113,7 @@ bool Store(const std::string& path, std::shared_ptr<Document> doc, int& error) {
     if (!doc->Changed()) return true;
     file::Stamp stamp;
     std::string scratch;
-    const struct timespec since = Now();
+    const std::time_t since = std::time(nullptr);
     if (!file::Replace(path, doc->Bytes(scratch), stamp, error)) return false;
     doc->MarkSaved();
     Keep(path, stamp, std::move(doc), file::Recent(stamp, since));
