@@ -120,20 +120,34 @@ bool Store(const std::string& path, std::shared_ptr<Document> doc, int& error) {
     return true;
 }
 
+// The frame of every entry point: the GBK name as a native path (ENOENT when it has none),
+// the lock, and running out of memory on an enormous file as a failure (ENOMEM). `failed`
+// is the answer in those cases.
+template <typename Result, typename Body>
+Result OnFile(const std::string& file, int& error, Result failed, Body&& body) {
+    try {
+        const std::string path = gbk::ToNativePath(file);
+        if (path.empty()) {
+            error = ENOENT;
+            return failed;
+        }
+        std::lock_guard lock(gMutex);
+        return body(path);
+    } catch (...) {
+        error = ENOMEM;
+        return failed;
+    }
+}
+
 }  // namespace
 
 std::string ReadConfigItem(const std::string& file, const std::string& section, const std::string& key) {
-    try {
-        const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) return {};
-        std::lock_guard lock(gMutex);
+    int error = 0;
+    return OnFile(file, error, std::string(), [&](const std::string& path) {
         file::Status status;
-        int error = 0;
         const auto doc = Acquire(path, status, error);
         return doc ? doc->Read(section, key) : std::string();
-    } catch (...) {  // out of memory on an enormous file: it reads as nothing
-        return {};
-    }
+    });
 }
 
 bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
@@ -145,13 +159,7 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
 bool WriteConfigItem(const std::string& file, const std::string& section, const std::optional<std::string>& key,
                      const std::optional<std::string>& value, int& error) {
     error = 0;
-    try {
-        const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) {
-            error = ENOENT;
-            return false;
-        }
-        std::lock_guard lock(gMutex);
+    return OnFile(file, error, false, [&](const std::string& path) {
         file::Status status;
         std::shared_ptr<Document> doc = Acquire(path, status, error);
         if (status == file::Status::Failed) return false;
@@ -170,38 +178,22 @@ bool WriteConfigItem(const std::string& file, const std::string& section, const 
             return false;
         }
         return Store(path, std::move(doc), error);
-    } catch (...) {
-        error = ENOMEM;
-        return false;
-    }
+    });
 }
 
 std::shared_ptr<const Document> LoadDocument(const std::string& file, bool missingIsEmpty, int& error) {
-    try {
-        const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) {
-            error = ENOENT;
-            return nullptr;
-        }
-        std::lock_guard lock(gMutex);
-        file::Status status;
-        auto doc = Acquire(path, status, error);
-        if (!doc && status == file::Status::Missing && missingIsEmpty) return std::make_shared<const Document>();
-        return doc;
-    } catch (...) {
-        error = ENOMEM;
-        return nullptr;
-    }
+    return OnFile(file, error, std::shared_ptr<const Document>(),
+                  [&](const std::string& path) -> std::shared_ptr<const Document> {
+                      file::Status status;
+                      auto doc = Acquire(path, status, error);
+                      if (!doc && status == file::Status::Missing && missingIsEmpty)
+                          return std::make_shared<const Document>();
+                      return doc;
+                  });
 }
 
 std::optional<Document> EditDocument(const std::string& file, int& error) {
-    try {
-        const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) {
-            error = ENOENT;
-            return std::nullopt;
-        }
-        std::lock_guard lock(gMutex);
+    return OnFile(file, error, std::optional<Document>(), [&](const std::string& path) -> std::optional<Document> {
         file::Status status;
         std::shared_ptr<Document> doc = Acquire(path, status, error);
         if (!doc) {
@@ -211,25 +203,13 @@ std::optional<Document> EditDocument(const std::string& file, int& error) {
         Forget(path);
         if (doc.use_count() == 1) return std::move(*doc);
         return *doc;  // still read by someone else
-    } catch (...) {
-        error = ENOMEM;
-        return std::nullopt;
-    }
+    });
 }
 
 bool SaveDocument(const std::string& file, Document document, int& error) {
-    try {
-        const std::string path = gbk::ToNativePath(file);
-        if (path.empty()) {
-            error = ENOENT;
-            return false;
-        }
-        std::lock_guard lock(gMutex);
+    return OnFile(file, error, false, [&](const std::string& path) {
         return Store(path, std::make_shared<Document>(std::move(document)), error);
-    } catch (...) {
-        error = ENOMEM;
-        return false;
-    }
+    });
 }
 
 bool FileReadable(const std::string& file) {
