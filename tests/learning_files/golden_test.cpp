@@ -27,15 +27,6 @@ using text::ToText;
 
 const std::string kGolden = QLB_GOLDEN_DIR;
 
-// Paths in the logic are GBK; the file system takes UTF-8 names.
-std::string ReadBytes(const std::string& path) {
-    return inifiles::GetFile(gbk::ToNativePath(path)).value_or(std::string());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    inifiles::PutFile(gbk::ToNativePath(path), bytes);
-}
-
 bool Updating() {
     const char* v = std::getenv("QLB_GOLDEN_UPDATE");
     return v != nullptr && std::string(v) == "1";
@@ -53,10 +44,10 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 void ExpectGolden(const std::string& name, const std::string& got) {
     const std::string path = kGolden + "/" + name;
     if (Updating()) {
-        WriteBytes(path, got);
+        inifiles::WriteFile(path, got);
         return;
     }
-    const std::string want = ReadBytes(path);
+    const std::string want = inifiles::ReadFile(path);
     ASSERT_FALSE(want.empty()) << path;
     EXPECT_TRUE(want == got) << name << ": " << FirstDifference(want, got);
 }
@@ -123,13 +114,13 @@ void ExpectFullRows(fake::FakePlatform& p) {
 
 TEST_F(GoldenFiles, AFreshSaveOfTheInitialWindow) {
     Save(Path("fresh.zxqlb"));
-    ExpectGolden("fresh-save.zxqlb", ReadBytes(Path("fresh.zxqlb")));
+    ExpectGolden("fresh-save.zxqlb", inifiles::ReadFile(Path("fresh.zxqlb")));
 }
 
 TEST_F(GoldenFiles, AFullConfigurationSavedAndOpenedAgain) {
     Fill();
     Save(Path("full.zxqlb"));
-    ExpectGolden("full-configuration.zxqlb", ReadBytes(Path("full.zxqlb")));
+    ExpectGolden("full-configuration.zxqlb", inifiles::ReadFile(Path("full.zxqlb")));
     if (Updating()) return;
 
     // The golden file opened into a fresh window gives every row back, and saving it over
@@ -137,14 +128,14 @@ TEST_F(GoldenFiles, AFullConfigurationSavedAndOpenedAgain) {
     fake::Harness other;
     fake::FakePlatform& q = other.p();
     const std::string copy = other.dir() + "/copy.zxqlb";
-    const std::string golden = ReadBytes(kGolden + "/full-configuration.zxqlb");
-    WriteBytes(copy, golden);
+    const std::string golden = inifiles::ReadFile(kGolden + "/full-configuration.zxqlb");
+    inifiles::WriteFile(copy, golden);
     q.fileDialogAnswers.push_back(copy);
     q.Click(ui::Find("按钮003"));
     ExpectFullRows(q);
     q.fileDialogAnswers.push_back(copy);
     q.Click(ui::Find("按钮004"));
-    EXPECT_TRUE(ReadBytes(copy) == golden);
+    EXPECT_TRUE(inifiles::ReadFile(copy) == golden);
 }
 
 // A file that other hands have been at: comments, blanks, quotes, mixed line ends, a
@@ -153,7 +144,7 @@ TEST_F(GoldenFiles, AFullConfigurationSavedAndOpenedAgain) {
 // functions read; saving over it keeps every line it does not rewrite, byte for byte.
 TEST_F(GoldenFiles, AnOddFileOpenedAndSavedOver) {
     const std::string file = Path("odd.zxqlb");
-    WriteBytes(file, ReadBytes(kGolden + "/odd-input.zxqlb"));
+    inifiles::WriteFile(file, inifiles::ReadFile(kGolden + "/odd-input.zxqlb"));
     Open(file);
     struct Expected {
         int row;
@@ -176,7 +167,7 @@ TEST_F(GoldenFiles, AnOddFileOpenedAndSavedOver) {
         EXPECT_EQ(p.Selection(ui::StateChoice(e.row)), e.state);
     }
     Save(file);
-    ExpectGolden("odd-after-save.zxqlb", ReadBytes(file));
+    ExpectGolden("odd-after-save.zxqlb", inifiles::ReadFile(file));
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "session/window.h"
 #include "learning_files/learning_files.h"
@@ -24,20 +22,9 @@ namespace {
 
 using fake::FileFailureLine;
 using fake::Reported;
+using inifiles::ReadFile;
+using inifiles::WriteFile;
 using text::ToText;
-
-// Paths in the logic are GBK; the file system takes UTF-8 names.
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(gbk::ToNativePath(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(gbk::ToNativePath(path), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class ConfigFiles : public ::testing::Test {
 protected:

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ini/document.h"
@@ -15,25 +13,16 @@
 #include "text/gbk.h"
 #include "text/text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/ini_files.h"
 #include "tests/support/named_cases.h"
 #include "tests/support/reported.h"
 #include "ui/definition.h"
 
 namespace {
 
+using inifiles::ReadFile;
+using inifiles::WriteFile;
 using text::ToText;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(gbk::ToNativePath(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(gbk::ToNativePath(path), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 struct LimitCase {
     const char* name;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "text/gbk.h"
 
 namespace inifiles {
 
@@ -34,6 +35,15 @@ inline std::optional<std::string> GetFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The same for the logic's GBK paths (the file system takes UTF-8 names); a file that
+// cannot be read reads as nothing.
+inline std::string ReadFile(const std::string& gbkPath) {
+    return GetFile(gbk::ToNativePath(gbkPath)).value_or(std::string());
+}
+inline void WriteFile(const std::string& gbkPath, const std::string& bytes) {
+    PutFile(gbk::ToNativePath(gbkPath), bytes);
 }
 
 inline std::set<std::string> Names(const std::string& folder) {
