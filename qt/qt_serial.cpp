@@ -165,6 +165,7 @@ bool QtSerialPort::send(std::string_view bytes) {
     if (bytes.empty()) return true;
 
     const auto size = static_cast<qint64>(bytes.size());
+    emit sending(size);
     if (port_->write(bytes.data(), size) != size) {
         if (port_->isOpen()) port_->clear(QSerialPort::Output);
         return false;

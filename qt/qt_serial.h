@@ -42,6 +42,9 @@ public:
     static qint64 writeTimeoutMs(std::size_t bytes);
 
 signals:
+    // Right before send() hands `bytes` to the device: a time taken here cannot be later
+    // than the write, which is what a pause after it is measured from.
+    void sending(qint64 bytes);
     // One per received byte, in order, always from the event loop.
     void byteReceived(int byte);
     // The device went away while open and the port was closed; from the event loop, after

@@ -116,22 +116,31 @@ double Ms(sim::Clock::duration d) { return std::chrono::duration<double, std::mi
 
 // Tolerances for a loaded two-core machine: a pause is never shorter than asked (2 ms for
 // timer rounding), and may be late by half again plus 50 ms when the machine is busy.
+bool Overdue(double measured, double nominal, double allowance = 0) {
+    return measured > nominal * 1.5 + 50 + allowance;
+}
 bool WithinTolerance(double measured, double nominal, double allowance = 0) {
-    return measured >= nominal - 2 && measured <= nominal * 1.5 + 50 + allowance;
+    return measured >= nominal - 2 && !Overdue(measured, nominal, allowance);
 }
 
-// Checks the pauses of one command whose bytes start at `offset` of `rx` (a time for every
-// byte on the wire): every gap between frames and the whole run from the last message box
-// on.
+// Checks the pauses of one command whose bytes start at `offset`: every gap between frames
+// and the whole run from the last message box on. Two clocks are kept for every byte on
+// the wire. `arrived` is read after the write, and runs late whenever a thread is not
+// scheduled at once: a pause measured from it can look too long, or, when only the end
+// of a frame was seen late, too short. `began` is taken by the tool's port right before
+// the write and cannot run late, so a pause measured from it is never shorter than the
+// one the tool kept. Lower bounds start from `began`; upper bounds from `arrived`.
 // Answers what was wrong, or an empty text.
-QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset, const Command& c) {
-    std::vector<sim::Clock::time_point> start, end;
+QString CheckPacing(const std::vector<sim::ReceivedByte>& arrived, const std::vector<sim::Clock::time_point>& began,
+                    std::size_t offset, const Command& c) {
+    std::vector<sim::Clock::time_point> start, end, from;
     std::size_t pos = offset;
     for (const Frame& f : c.frames) {
         const std::size_t n = f.hex.size() / 2;
-        if (pos + n > rx.size()) return c.name + QStringLiteral(": frames missing");
-        start.push_back(rx[pos].time);
-        end.push_back(rx[pos + n - 1].time);
+        if (pos + n > arrived.size() || pos + n > began.size()) return c.name + QStringLiteral(": frames missing");
+        start.push_back(arrived[pos].time);
+        end.push_back(arrived[pos + n - 1].time);
+        from.push_back(began[pos]);
         pos += n;
     }
     QString problems, measuredGaps;
@@ -139,24 +148,29 @@ QString CheckPacing(const std::vector<sim::ReceivedByte>& rx, std::size_t offset
     double runNominal = 0, runAllowance = 0;
     for (std::size_t i = 0; i + 1 < c.frames.size(); ++i) {
         const double measured = Ms(start[i + 1] - end[i]);
+        const double atLeast = Ms(start[i + 1] - from[i]);
         const double nominal = c.frames[i].gapAfterMs();
         measuredGaps += QStringLiteral(" %1/%2").arg(measured, 0, 'f', 1).arg(nominal);
+        if (atLeast < nominal - 2)
+            problems +=
+                QStringLiteral(" gap %1 too short (%2 ms from its frame's write)").arg(i).arg(atLeast, 0, 'f', 1);
         if (c.frames[i].boxAfter) {
             // The user's answer takes as long as it takes: only the lower bound holds.
-            if (measured < nominal - 2) problems += QStringLiteral(" gap %1 too short").arg(i);
             runFrom = i + 1;
             runNominal = runAllowance = 0;
             continue;
         }
         const double allowance = kSkippedRowMs * c.frames[i].skippedRowsAfter;
-        if (!WithinTolerance(measured, nominal, allowance)) problems += QStringLiteral(" gap %1 out of bounds").arg(i);
+        if (Overdue(measured, nominal, allowance)) problems += QStringLiteral(" gap %1 too long").arg(i);
         runNominal += nominal;
         runAllowance += allowance;
     }
     if (runFrom + 1 < c.frames.size()) {
         const double run = Ms(start.back() - start[runFrom]);
+        const double atLeast = Ms(start.back() - from[runFrom]);
         measuredGaps += QStringLiteral(" | run %1/%2").arg(run, 0, 'f', 1).arg(runNominal);
-        if (!WithinTolerance(run, runNominal, runAllowance)) problems += QStringLiteral(" run out of bounds");
+        if (atLeast < runNominal - 2) problems += QStringLiteral(" run too short");
+        if (Overdue(run, runNominal, runAllowance)) problems += QStringLiteral(" run too long");
     }
     qInfo("%s: gaps measured/nominal ms:%s", qPrintable(c.name), qPrintable(measuredGaps));
     return problems.isEmpty() ? QString()
@@ -327,8 +341,10 @@ class EndToEndTest : public QObject {
     std::unique_ptr<sim::PtyDeviceDir> devices_;
     std::unique_ptr<QtRun> run_;
     Boxes boxes_;
-    // When the tool's port finished each write, seen from the GUI thread.
+    // When the tool's port finished each write, seen from the GUI thread, and when it
+    // began it.
     std::vector<sim::ReceivedByte> written_;
+    std::vector<sim::Clock::time_point> began_;
     QString folder_, settingsFile_, savedFile_;
     // Each command sent so far with its offset on the wire, what the wire must hold, and
     // what the log must show.
@@ -386,6 +402,10 @@ private slots:
                              const auto now = sim::Clock::now();
                              for (qint64 i = 0; i < n; ++i) written_.push_back({now, 0});
                          });
+        QObject::connect(p().serialPort(ui::SerialPort()), &platform::qt::QtSerialPort::sending, [this](qint64 n) {
+            const auto now = sim::Clock::now();
+            began_.insert(began_.end(), static_cast<std::size_t>(n), now);
+        });
         folder_ = QString::fromStdString(run_->dir());
         settingsFile_ = run_->path(QStringLiteral("配置.qlb"));
         savedFile_ = run_->path(QStringLiteral("客厅.zxqlb"));
@@ -611,8 +631,9 @@ private slots:
         // neither can run early, so the earlier of the two is the closer to the write.
         std::vector<sim::ReceivedByte> sentAt = rx;
         for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written_[i].time);
+        QCOMPARE(began_.size(), expectedWire_.size());
         for (const auto& [offset, command] : sent_) {
-            const QString problem = CheckPacing(sentAt, offset, command);
+            const QString problem = CheckPacing(sentAt, began_, offset, command);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
         module().clearReceived();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -127,17 +128,40 @@ private slots:
         constexpr int kMs = 480;
         std::string sent;
         for (int i = 0; i < kMs * 12; ++i) sent.push_back(static_cast<char>(i * 7 + i / 256));
+        // A loaded machine stalls both sides now and then: the feeder then sends what it owes
+        // in one go, and a window thread that was not scheduled reads it all in one go. Either
+        // lengthens a burst by the stall, so both are measured: the feeder by how late it
+        // woke, the window thread by a 1-ms probe timer, which is as late as the reply timer.
         std::atomic<bool> ok{true};
+        std::atomic<long long> feederLateUs{0};
         std::thread feeder([&] {
             const auto start = std::chrono::steady_clock::now();
             for (int ms = 0; ms < kMs; ++ms) {
-                std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+                const auto due = start + std::chrono::milliseconds(ms);
+                std::this_thread::sleep_until(due);
+                const auto late =
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - due)
+                        .count();
+                if (late > feederLateUs) feederLateUs = late;
                 if (!rig.module.send(std::string_view(sent).substr(std::size_t(ms) * 12, 12))) ok = false;
             }
         });
+        QElapsedTimer probeClock;
+        qint64 lastTickNs = -1, longestTickGapNs = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = probeClock.nsecsElapsed();
+            if (lastTickNs >= 0) longestTickGapNs = std::max(longestTickGapNs, now - lastTickNs);
+            lastTickNs = now;
+        });
+        probeClock.start();
+        probe.start();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < kMs + 2000 && rig.logText().size() < sent.size() * 3) QTest::qWait(20);
+        probe.stop();
         feeder.join();
         QVERIFY(ok);
         QTest::qWait(100);
@@ -162,9 +186,18 @@ private slots:
         }
         QCOMPARE(joined.size(), expected.size());
         QVERIFY(joined == expected);
-        // 11 ms are 127 bytes of this stream. Generous for a loaded machine, yet far
-        // below what one line per read batch gave.
-        QVERIFY2(longest <= 3 * 400, qPrintable(QStringLiteral("longest line %1 characters").arg(longest)));
+        // 11 ms are 127 bytes of this stream. 400 bytes are generous for an idle machine, yet
+        // far below what one line per read batch gave; a stall adds the 12 bytes a
+        // millisecond that piled up meanwhile.
+        const double stallMs = double(longestTickGapNs) / 1e6 + double(feederLateUs) / 1e3;
+        const double allowed = 3 * (400 + 12 * stallMs);
+        QVERIFY2(
+            double(longest) <= allowed,
+            qPrintable(QStringLiteral("longest line %1 characters, %2 allowed (stalls: window %3 ms, feeder %4 ms)")
+                           .arg(longest)
+                           .arg(allowed)
+                           .arg(double(longestTickGapNs) / 1e6)
+                           .arg(double(feederLateUs) / 1e3)));
         QVERIFY2(lines >= kMs / 11 / 3, qPrintable(QStringLiteral("%1 lines").arg(lines)));
     }
 
