@@ -643,6 +643,7 @@ private slots:
         QtPlatform& p = this->p();
         ShowPage(p, 0);
         sim::Clock::time_point closedAt{};
+        const std::size_t writesBefore = began_.size();
         QString logAtClose;
         bool closed = false;
         qttest::AnswerBox(
@@ -663,7 +664,6 @@ private slots:
         QVERIFY(!p.windowAlive());
         QTest::qWait(400);  // whatever the write still had to send would come now
 
-        const std::vector<sim::ReceivedByte> rx = module().received();
         const std::string got = module().receivedBytes();
         const std::string full = Bytes(writeArea1_);
         QVERIFY2(full.compare(0, got.size(), got) == 0, "the interrupted write sent other bytes");
@@ -678,8 +678,10 @@ private slots:
         }
         QVERIFY2(atBoundary, "a frame was cut");
         qInfo("interrupted write: %zu bytes out before the close", got.size());
-        for (const sim::ReceivedByte& b : rx)
-            QVERIFY2(Ms(b.time - closedAt) <= 5, "a byte reached the module after the window closed");
+        // Taken before each write, so a late thread cannot push one past the close.
+        QCOMPARE(began_.size() - writesBefore, got.size());
+        for (std::size_t i = writesBefore; i < began_.size(); ++i)
+            QVERIFY2(began_[i] < closedAt, "a byte was written after the window closed");
         // The stopped command touched nothing: no end line, the buttons it disabled stay so.
         QCOMPARE(LogText(p), logAtClose);
         QCOMPARE(LogText(p), expectedLog_);

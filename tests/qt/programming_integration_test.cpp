@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/qt_serial.h"
 #include "tests/support/dialog_user.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
@@ -68,6 +69,13 @@ struct Rig {
     sim::PtyModule module;
     sim::PtyDeviceDir dir{module.slavePath()};
     qttest::QtRun run{dir.dirs()};
+    // When the tool's port began to write each byte: a clock no late thread can delay.
+    std::vector<Clock::time_point> began;
+
+    Rig() {
+        QObject::connect(p().serialPort(ui::SerialPort()), &platform::qt::QtSerialPort::sending,
+                         [this](qint64 n) { began.insert(began.end(), static_cast<std::size_t>(n), Clock::now()); });
+    }
 
     QtPlatform& p() { return run.p(); }
     template <typename W>
@@ -97,13 +105,12 @@ struct Rig {
 
     // Checks that exactly these frames arrived, in order, and how far apart. A timer never
     // ends a pause early, so no frame comes sooner after the one before, or after the
-    // first, than the pauses allow; only the simulator's thread may read a frame late,
-    // which on a loaded machine takes up to some tens of milliseconds. Above the pauses, a
+    // first, than the pauses allow. The simulator's thread may read a frame late, so those
+    // lower bounds count from when the port began to write the earlier frame. Above the pauses, a
     // loaded machine is late at every wake-up (measured: up to 15 ms each, and now and then
     // one stall of 100 ms): 5 %, 10 ms per pause and 100 ms once still hold there, while a
     // pause too many or a write that hangs until its time-out does not.
     void expectFrames(const std::vector<Sent>& frames) {
-        constexpr double kReadLatencyMs = 50;
         std::string expected;
         std::vector<std::size_t> starts;
         for (const Sent& f : frames) {
@@ -114,6 +121,7 @@ struct Rig {
         QTest::qWait(150);  // nothing more may follow
         const std::vector<sim::ReceivedByte> got = module.received();
         QCOMPARE(module.receivedBytes().size(), expected.size());
+        QCOMPARE(began.size(), expected.size());
         QVERIFY(module.receivedBytes() == expected);
 
         const auto at = [&](std::size_t frame) { return got[starts[frame]].time; };
@@ -123,9 +131,9 @@ struct Rig {
             const double pause = double(frames[k].hex.size()) + frames[k].pauseAfterMs + frames[k].heldMs;
             due += pause;
             waits += frames[k].pauseAfterMs > 0 ? 2 : 1;
-            const double gap = Ms(at(k + 1) - at(k));
-            const double sinceFirst = Ms(at(k + 1) - at(0));
-            QVERIFY2(gap >= pause - kReadLatencyMs && sinceFirst >= due - kReadLatencyMs,
+            const double gap = Ms(at(k + 1) - began[starts[k]]);
+            const double sinceFirst = Ms(at(k + 1) - began[starts[0]]);
+            QVERIFY2(gap >= pause - 0.5 && sinceFirst >= due - 0.5,
                      qPrintable(QString("frame %1: %2 ms after the one before (due %3), %4 ms after the first (due %5)")
                                     .arg(k + 1)
                                     .arg(gap)
