@@ -341,10 +341,8 @@ class EndToEndTest : public QObject {
     std::unique_ptr<sim::PtyDeviceDir> devices_;
     std::unique_ptr<QtRun> run_;
     Boxes boxes_;
-    // When the tool's port finished each write, seen from the GUI thread, and when it
-    // began it.
+    // When the tool's port finished each write, seen from the GUI thread.
     std::vector<sim::ReceivedByte> written_;
-    std::vector<sim::Clock::time_point> began_;
     QString folder_, settingsFile_, savedFile_;
     // Each command sent so far with its offset on the wire, what the wire must hold, and
     // what the log must show.
@@ -402,10 +400,6 @@ private slots:
                              const auto now = sim::Clock::now();
                              for (qint64 i = 0; i < n; ++i) written_.push_back({now, 0});
                          });
-        QObject::connect(p().serialPort(ui::SerialPort()), &platform::qt::QtSerialPort::sending, [this](qint64 n) {
-            const auto now = sim::Clock::now();
-            began_.insert(began_.end(), static_cast<std::size_t>(n), now);
-        });
         folder_ = QString::fromStdString(run_->dir());
         settingsFile_ = run_->path(QStringLiteral("配置.qlb"));
         savedFile_ = run_->path(QStringLiteral("客厅.zxqlb"));
@@ -631,9 +625,9 @@ private slots:
         // neither can run early, so the earlier of the two is the closer to the write.
         std::vector<sim::ReceivedByte> sentAt = rx;
         for (std::size_t i = 0; i < sentAt.size(); ++i) sentAt[i].time = std::min(rx[i].time, written_[i].time);
-        QCOMPARE(began_.size(), expectedWire_.size());
+        QCOMPARE(run_->writesBegan.size(), expectedWire_.size());
         for (const auto& [offset, command] : sent_) {
-            const QString problem = CheckPacing(sentAt, began_, offset, command);
+            const QString problem = CheckPacing(sentAt, run_->writesBegan, offset, command);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
         module().clearReceived();
@@ -643,7 +637,7 @@ private slots:
         QtPlatform& p = this->p();
         ShowPage(p, 0);
         sim::Clock::time_point closedAt{};
-        const std::size_t writesBefore = began_.size();
+        const std::size_t writesBefore = run_->writesBegan.size();
         QString logAtClose;
         bool closed = false;
         qttest::AnswerBox(
@@ -679,9 +673,9 @@ private slots:
         QVERIFY2(atBoundary, "a frame was cut");
         qInfo("interrupted write: %zu bytes out before the close", got.size());
         // Taken before each write, so a late thread cannot push one past the close.
-        QCOMPARE(began_.size() - writesBefore, got.size());
-        for (std::size_t i = writesBefore; i < began_.size(); ++i)
-            QVERIFY2(began_[i] < closedAt, "a byte was written after the window closed");
+        QCOMPARE(run_->writesBegan.size() - writesBefore, got.size());
+        for (std::size_t i = writesBefore; i < run_->writesBegan.size(); ++i)
+            QVERIFY2(run_->writesBegan[i] < closedAt, "a byte was written after the window closed");
         // The stopped command touched nothing: no end line, the buttons it disabled stay so.
         QCOMPARE(LogText(p), logAtClose);
         QCOMPARE(LogText(p), expectedLog_);

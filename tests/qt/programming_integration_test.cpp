@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "qt/qt_serial.h"
 #include "tests/support/dialog_user.h"
 #include "tests/support/pty_module.h"
 #include "tests/support/qt_harness.h"
@@ -69,13 +68,6 @@ struct Rig {
     sim::PtyModule module;
     sim::PtyDeviceDir dir{module.slavePath()};
     qttest::QtRun run{dir.dirs()};
-    // When the tool's port began to write each byte: a clock no late thread can delay.
-    std::vector<Clock::time_point> began;
-
-    Rig() {
-        QObject::connect(p().serialPort(ui::SerialPort()), &platform::qt::QtSerialPort::sending,
-                         [this](qint64 n) { began.insert(began.end(), static_cast<std::size_t>(n), Clock::now()); });
-    }
 
     QtPlatform& p() { return run.p(); }
     template <typename W>
@@ -121,18 +113,19 @@ struct Rig {
         QTest::qWait(150);  // nothing more may follow
         const std::vector<sim::ReceivedByte> got = module.received();
         QCOMPARE(module.receivedBytes().size(), expected.size());
-        QCOMPARE(began.size(), expected.size());
+        QCOMPARE(run.writesBegan.size(), expected.size());
         QVERIFY(module.receivedBytes() == expected);
 
         const auto at = [&](std::size_t frame) { return got[starts[frame]].time; };
+        const auto began = [&](std::size_t frame) { return run.writesBegan[starts[frame]]; };
         double due = 0;  // what the pauses (and boxes) add up to before the next frame
         int waits = 0;
         for (std::size_t k = 0; k + 1 < frames.size(); ++k) {
             const double pause = double(frames[k].hex.size()) + frames[k].pauseAfterMs + frames[k].heldMs;
             due += pause;
             waits += frames[k].pauseAfterMs > 0 ? 2 : 1;
-            const double gap = Ms(at(k + 1) - began[starts[k]]);
-            const double sinceFirst = Ms(at(k + 1) - began[starts[0]]);
+            const double gap = Ms(at(k + 1) - began(k));
+            const double sinceFirst = Ms(at(k + 1) - began(0));
             QVERIFY2(gap >= pause - 0.5 && sinceFirst >= due - 0.5,
                      qPrintable(QString("frame %1: %2 ms after the one before (due %3), %4 ms after the first (due %5)")
                                     .arg(k + 1)

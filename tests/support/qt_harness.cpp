@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "qt/qt_serial.h"
 #include "qt/qt_text.h"
+#include "ui/definition.h"
 
 using platform::qt::QtPlatform;
 
@@ -49,6 +51,7 @@ void QtRun::restart() {
 // A new process: a new window with a wiring, and so a session, of its own.
 void QtRun::startRun() {
     events.clear();
+    writesBegan.clear();
     platform_ = std::make_unique<QtPlatform>(dir_, dirs_);
     // Tests run without QApplication::exec(); the one that checks quitting turns it back on.
     platform_->setQuitOnClose(false);
@@ -58,6 +61,10 @@ void QtRun::startRun() {
         w->Dispatch(e);
     });
     platform_->Start();
+    // The port exists once the window is built.
+    QObject::connect(platform_->serialPort(ui::SerialPort()), &platform::qt::QtSerialPort::sending, [this](qint64 n) {
+        writesBegan.insert(writesBegan.end(), static_cast<std::size_t>(n), std::chrono::steady_clock::now());
+    });
 }
 
 // The platform first: the wiring serves it to its end.

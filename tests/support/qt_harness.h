@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // Every event that reached the sink, in order (it is then passed on to the wiring).
     std::vector<platform::Event> events;
     int count(platform::EventKind kind, platform::ControlId control) const;
+    // When the port began to write each byte of this run, taken right before the write: the
+    // one clock a pause after a frame can be measured from that no late thread delays.
+    std::vector<std::chrono::steady_clock::time_point> writesBegan;
 
     // Closes the window (if it is still open) and starts a new run on the same folder.
     void restart();
